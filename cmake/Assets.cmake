@@ -1,0 +1,14 @@
+# Binary assets live in their own targets so that touching a model file
+# rebuilds only that target, not the code that uses it.
+file(GLOB VB_MODEL_FILES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/resources/models/*.json")
+if(VB_MODEL_FILES)
+    juce_add_binary_data(vb_models HEADER_NAME ModelData.h NAMESPACE ModelData SOURCES ${VB_MODEL_FILES})
+endif()
+
+file(GLOB VB_UI_FILES CONFIGURE_DEPENDS
+    "${CMAKE_SOURCE_DIR}/resources/fonts/*.ttf"
+    "${CMAKE_SOURCE_DIR}/resources/images/*.png"
+    "${CMAKE_SOURCE_DIR}/resources/images/*.svg")
+if(VB_UI_FILES)
+    juce_add_binary_data(vb_ui_assets HEADER_NAME UiAssets.h NAMESPACE UiAssets SOURCES ${VB_UI_FILES})
+endif()

@@ -1,0 +1,13 @@
+# Debian's JUCE config accepts only an exact version, so none is given.
+find_package(JUCE CONFIG REQUIRED)
+find_package(PkgConfig REQUIRED)
+find_package(Eigen3 3.3 REQUIRED NO_MODULE)
+find_package(nlohmann_json 3.10 REQUIRED)
+
+# Debian's JUCE ships without its bundled codecs: FLAC comes from the system.
+pkg_check_modules(FLAC REQUIRED IMPORTED_TARGET flac)
+pkg_check_modules(EBUR128 REQUIRED IMPORTED_TARGET libebur128)
+
+# JUCE's own FFT fallback is ~40x slower than FFTW on Linux; use FFTW where present.
+pkg_check_modules(FFTW3F IMPORTED_TARGET fftw3f)
+option(VB_USE_FFTW "Use FFTW behind juce::dsp::FFT" ON)
