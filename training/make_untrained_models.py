@@ -19,7 +19,7 @@ import torch
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 from export_model import count_stored_floats, save_model_file  # noqa: E402
-from networks import EqualisationNet, NoiseReductionNet  # noqa: E402
+from networks import EqualisationNet, KerasGruResetBefore, NoiseReductionNet  # noqa: E402
 from synthetic_features import feature_sequence, feature_windows  # noqa: E402
 
 DEFAULT_SEED = 20261213
@@ -48,11 +48,22 @@ def calibrate_batch_norm(net, rng):
     net.eval()
 
 
+BIAS_SPREAD = 0.05
+# The equalisation GRUs' hard_sigmoid is clipped only beyond |x| > 2.5; wide
+# gate biases put a share of the gates into the clipped range as well.
+HARD_SIGMOID_GATE_BIAS_SPREAD = 1.5
+
+
 def perturb_biases(net, generator):
     with torch.no_grad():
-        for name, p in net.named_parameters():
-            if name.endswith("bias") or name.startswith(("Norm", "norm")):
-                p.add_(0.05 * torch.randn(p.shape, generator=generator))
+        for module_name, module in net.named_children():
+            for name, p in module.named_parameters():
+                if isinstance(module, KerasGruResetBefore) and name == "bias":
+                    gates = 2 * module.units  # z and r
+                    p[:gates] += HARD_SIGMOID_GATE_BIAS_SPREAD * torch.randn(gates, generator=generator)
+                    p[gates:] += BIAS_SPREAD * torch.randn(p.numel() - gates, generator=generator)
+                elif name == "bias" or name.startswith("bias_") or module_name.lower().startswith("norm"):
+                    p.add_(BIAS_SPREAD * torch.randn(p.shape, generator=generator))
 
 
 def make_networks(seed=DEFAULT_SEED):
@@ -78,7 +89,7 @@ def main(argv=None):
     for net, file_name in ((noise, "noise_reduction.json"), (eq, "equalisation.json")):
         path = os.path.join(args.out, file_name)
         model = save_model_file(net, path)
-        print(f"{path}: {count_stored_floats(model)} floats, {os.path.getsize(path)} bytes, hash {model['hash']}")
+        print(f"{os.path.relpath(path)}: {count_stored_floats(model)} floats, {os.path.getsize(path)} bytes, hash {model['hash']}")
 
 
 if __name__ == "__main__":
