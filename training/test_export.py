@@ -22,7 +22,7 @@ sys.path.insert(0, HERE)
 from export_model import (count_stored_floats, decode_floats, load_model_file,  # noqa: E402
                           model_to_dict, save_model_file)
 from make_untrained_models import make_networks  # noqa: E402
-from networks import EqualisationNet, NoiseReductionNet  # noqa: E402
+from networks import NoiseReductionNet  # noqa: E402
 from reference_numpy import ReferenceModel  # noqa: E402
 from synthetic_features import feature_sequence, feature_windows  # noqa: E402
 
