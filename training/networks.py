@@ -21,8 +21,6 @@ is exported), and `forward_sequence` for training on T frames at once with the
 recurrent states carried through.
 """
 
-import math
-
 import torch
 import torch.nn as nn
 import torch.nn.functional as F
