@@ -1,0 +1,185 @@
+#!/usr/bin/python3
+"""Precompute training sequences (band features and targets) into training/cache/.
+
+  make_dataset.py noise --split train --count 12000 --seed 1
+  make_dataset.py eq    --split val   --count 600   --seed 2
+
+Every sequence is T network steps (T = 100 frames, about 2.1 s at 48 kHz).
+A quarter of the sequences are rendered at 44.1 kHz instead of 48 kHz (the
+plug-in uses the same frame size at either rate).
+
+noise: inputs  feats    [N, T+2, 128] band features of the noisy mix (step t sees rows t..t+2)
+       targets atten    [N, T, 128]  ideal log attenuation of row t+1 = ln(noisy band / speech band), 0..8
+               presence [N, T, 128]  speech presence of row t+1, 0..1
+eq:    inputs  feats    [N, T, 128]  band features of the coloured speech
+       targets eq       [N, 128]     ln(coloured / clean) of the band levels summed over the sequence
+"""
+import argparse
+import json
+import os
+import sys
+import time
+
+import numpy as np
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.dirname(HERE))
+import features as F  # noqa: E402
+import mixing as M  # noqa: E402
+
+T = 100
+CACHE = os.path.join(os.path.dirname(HERE), "cache", "datasets")
+LN_FLOOR = F.FEATURE_FLOOR
+
+
+def render_length(rows):
+    return (rows - 1) * F.HOP + F.FRAME
+
+
+def rate_variant(rng, signals, rows):
+    """At 48 kHz as generated, or a quarter of the time resampled to 44.1 kHz."""
+    n = render_length(rows)
+    if rng.random() < 0.25:
+        return [M.to_44k1(s)[:n] for s in signals], 44100
+    return [s[:n] for s in signals], 48000
+
+
+def safe_ln(v):
+    return np.log(np.maximum(v, np.float32(np.exp(LN_FLOOR))))
+
+
+def noise_example(rng, speech, noises):
+    rows = T + 2
+    n48 = render_length(rows) * 160 // 147 + 2048
+    s, speaker = M.speech_sequence(rng, speech, n48)
+    meta = {"speaker": speaker}
+    if rng.random() < 0.3:
+        h, rt60 = M.random_room(rng)
+        s = M.reverberate(s, h)
+        meta["rt60"] = round(rt60, 2)
+    if rng.random() < 0.1:
+        n = np.zeros_like(s)
+        meta["noise"], meta["snr_db"] = "none", None
+    else:
+        n, kind = M.random_noise(rng, n48, noises, speech)
+        if rng.random() < 0.2:
+            n2, kind2 = M.random_noise(rng, n48, noises, speech)
+            n = n / np.sqrt(M.active_power(n)) + n2 / np.sqrt(M.active_power(n2)) * M.db_to_gain(rng.uniform(-12, 0))
+            kind += "+" + kind2
+        snr = rng.uniform(-5, 30)
+        n = n * np.sqrt(M.active_power(s) / M.active_power(n) / 10 ** (snr / 10))
+        meta["noise"], meta["snr_db"] = kind, round(snr, 1)
+    if rng.random() < 0.5:  # the microphone colours speech and noise alike
+        resp, desc = M.random_colouration(rng, strength=0.5)
+        s, n = M.apply_response(s, resp), M.apply_response(n, resp)
+        meta["colour"] = desc
+    level_db = rng.uniform(-50, -12)  # active speech level, dBFS
+    g = M.db_to_gain(level_db) / np.sqrt(M.active_power(s))
+    s, n = s * g, n * g
+    peak = np.max(np.abs(s + n))
+    if peak > 0.99:
+        s, n = s * 0.99 / peak, n * 0.99 / peak
+    (s, n), rate = rate_variant(rng, [s, n], rows)
+    meta["rate"] = rate
+    y = s + n
+    mag_y = F.magnitudes(F.frame_signal(y))
+    feats = F.band_features(mag_y)
+    bs = F.band_values(F.magnitudes(F.frame_signal(s)))
+    bn = F.band_values(F.magnitudes(F.frame_signal(n)))
+    by = F.band_values(mag_y)
+    atten = np.clip(safe_ln(by) - safe_ln(bs), 0.0, 8.0)[1:T + 1]
+    ln_s = np.log(np.maximum(bs, 1e-30))
+    ln_n = np.log(np.maximum(bn, 1e-30))
+    # Speech is present in a band when it is not lost under the noise and is
+    # within about 60 dB of the sequence's loudest speech band.
+    audible = (ln_s > max(LN_FLOOR + 1.0, np.percentile(ln_s, 99.5) - 7.0)).astype(np.float32)
+    presence = audible / (1.0 + np.exp(-1.5 * (ln_s - ln_n)))
+    presence = presence[1:T + 1]
+    return feats, atten.astype(np.float32), presence.astype(np.float32), meta
+
+
+def eq_example(rng, speech, noises):
+    rows = T
+    n48 = render_length(rows) * 160 // 147 + 2048
+    s, speaker = M.speech_sequence(rng, speech, n48)
+    meta = {"speaker": speaker}
+    if rng.random() < 0.15:
+        resp, desc = (lambda f: np.zeros_like(np.asarray(f, dtype=np.float64))), "flat"
+    else:
+        resp, desc = M.random_colouration(rng, strength=rng.uniform(0.3, 1.0))
+    meta["colour"] = desc
+    if rng.random() < 0.15:
+        h, rt60 = M.random_room(rng)
+        s = M.reverberate(s, h)
+        meta["rt60"] = round(rt60, 2)
+    c = M.apply_response(s, resp)
+    level_db = rng.uniform(-45, -12)
+    g = M.db_to_gain(level_db) / np.sqrt(M.active_power(c))
+    s, c = s * g, c * g
+    if rng.random() < 0.5:
+        n, kind = M.random_noise(rng, n48, noises, speech)
+        snr = rng.uniform(25, 50)
+        n = n * np.sqrt(M.active_power(c) / M.active_power(n) / 10 ** (snr / 10))
+        meta["noise"], meta["snr_db"] = kind, round(snr, 1)
+    else:
+        n = np.zeros_like(c)
+    peak = np.max(np.abs(c + n))
+    if peak > 0.99:
+        s, c, n = s * 0.99 / peak, c * 0.99 / peak, n * 0.99 / peak
+    (s, c, n), rate = rate_variant(rng, [s, c, n], rows)
+    meta["rate"] = rate
+    feats = F.features_of_signal(c + n)
+    bc = F.band_values(F.magnitudes(F.frame_signal(c))).astype(np.float64).sum(axis=0)
+    bs = F.band_values(F.magnitudes(F.frame_signal(s))).astype(np.float64).sum(axis=0)
+    tiny = T * np.exp(LN_FLOOR + 1.0)
+    target = np.where(bs > tiny, np.log(np.maximum(bc, 1e-30) / np.maximum(bs, 1e-30)), 0.0)
+    target = np.clip(target, -1.5, 2.0)
+    return feats, target.astype(np.float32), meta
+
+
+def eq_quality(item):
+    # Timbre targets come only from the cleanest, full-band recordings.
+    return item.get("snr_db", 0) >= 40 and item.get("high_to_mid_db", -99) >= -40
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("task", choices=["noise", "eq"])
+    ap.add_argument("--split", default="train")
+    ap.add_argument("--count", type=int, default=1000)
+    ap.add_argument("--seed", type=int, default=1)
+    ap.add_argument("--out", default=None)
+    args = ap.parse_args()
+    rng = np.random.default_rng(args.seed)
+    speech = M.Corpus("speech", args.split, keep=eq_quality if args.task == "eq" else None)
+    noises = M.Corpus("noise", args.split)
+    out = args.out or os.path.join(CACHE, "%s_%s" % (args.task, args.split))
+    os.makedirs(out, exist_ok=True)
+    print("speech %.2f h, %d speakers; noise %.2f h, %d files" % (
+        speech.hours(), len(speech.groups), noises.hours(), len(noises.items)), flush=True)
+    metas, cols = [], None
+    t0 = time.time()
+    for i in range(args.count):
+        if args.task == "noise":
+            *arrays, meta = noise_example(rng, speech, noises)
+        else:
+            *arrays, meta = eq_example(rng, speech, noises)
+        if cols is None:
+            cols = [np.zeros((args.count,) + a.shape, np.float16) for a in arrays]
+        for c, a in zip(cols, arrays):
+            c[i] = a
+        metas.append(meta)
+        if (i + 1) % 500 == 0:
+            print("%d/%d %.1f s" % (i + 1, args.count, time.time() - t0), flush=True)
+    names = ["feats", "atten", "presence"] if args.task == "noise" else ["feats", "eq"]
+    for name, c in zip(names, cols):
+        np.save(os.path.join(out, name + ".npy"), c)
+    with open(os.path.join(out, "meta.json"), "w") as f:
+        json.dump({"seed": args.seed, "count": args.count, "frames": T, "speech_hours": speech.hours(),
+                   "speakers": speech.groups, "examples": metas}, f)
+    print("done", out, flush=True)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,253 @@
+"""Building blocks for training examples: speech sequences, noises, colouration
+and reverberation.  All randomness comes from the numpy Generator passed in,
+so a seed fixes every example."""
+
+import json
+import os
+
+import numpy as np
+from scipy.signal import fftconvolve, resample_poly
+
+RATE = 48000
+AUDIO = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "cache", "audio")
+
+
+class Corpus:
+    """Screened audio of one kind and split, as one float16 array plus an index."""
+
+    def __init__(self, kind, split, keep=None):
+        self.data = np.load(os.path.join(AUDIO, "%s_%s.npy" % (kind, split)), mmap_mode="r")
+        with open(os.path.join(AUDIO, "%s_%s.json" % (kind, split))) as f:
+            items = json.load(f)
+        if keep is not None:
+            items = [it for it in items if keep(it)]
+        self.items = items
+        self.by_group = {}
+        for it in items:
+            self.by_group.setdefault(it["speaker"], []).append(it)
+        self.groups = sorted(self.by_group)
+
+    def clip(self, item):
+        s = item["start"]
+        return np.asarray(self.data[s:s + item["length"]], dtype=np.float32)
+
+    def hours(self):
+        return sum(it["length"] for it in self.items) / RATE / 3600
+
+
+def db_to_gain(db):
+    return 10.0 ** (db / 20.0)
+
+
+def active_power(x, frame=480):
+    """Mean power over the louder half of 10 ms frames (speech level without pauses)."""
+    n = len(x) // frame * frame
+    if n == 0:
+        return 1e-12
+    p = np.mean(x[:n].reshape(-1, frame) ** 2, axis=1)
+    p = np.sort(p)[len(p) // 2:]
+    return float(np.mean(p)) + 1e-12
+
+
+def speech_sequence(rng, corpus, length, speaker=None):
+    """One speaker's utterances strung together with pauses, `length` samples."""
+    speaker = speaker or corpus.groups[rng.integers(len(corpus.groups))]
+    items = corpus.by_group[speaker]
+    out = np.zeros(length, np.float32)
+    pos = int(rng.uniform(0, 0.6) * RATE) if rng.random() < 0.5 else 0
+    while pos < length:
+        u = corpus.clip(items[rng.integers(len(items))])
+        u = u / np.sqrt(active_power(u)) * db_to_gain(rng.uniform(-4, 4))
+        take = min(len(u), length - pos)
+        out[pos:pos + take] = u[:take]
+        pos += take + int(rng.uniform(0.05, 0.7) * RATE)
+    return out, speaker
+
+
+def shaped_noise(rng, length, slope_db_per_octave):
+    """Gaussian noise with a power-law spectrum (0 white, -3 pink, -6 brown)."""
+    spec = np.fft.rfft(rng.standard_normal(length))
+    f = np.fft.rfftfreq(length, 1.0 / RATE)
+    f[0] = f[1]
+    spec *= (f / 1000.0) ** (slope_db_per_octave / 6.0206)
+    return np.fft.irfft(spec, length).astype(np.float32)
+
+
+def smooth_random_response(rng, freqs, points=12, spread_db=12.0):
+    """A random smooth log-magnitude curve (natural log) over freqs, drawn on
+    a log-frequency grid."""
+    lf = np.log(np.maximum(freqs, 20.0))
+    knots = np.linspace(np.log(20.0), np.log(24000.0), points)
+    vals = rng.normal(0, spread_db / 3, points)
+    return np.interp(lf, knots, vals) * np.log(10) / 20
+
+
+def fan_noise(rng, length):
+    spec = np.fft.rfft(rng.standard_normal(length))
+    f = np.fft.rfftfreq(length, 1.0 / RATE)
+    curve = smooth_random_response(rng, f, points=10, spread_db=18) - np.log(np.maximum(f, 50) / 50) * rng.uniform(0.2, 1.0)
+    x = np.fft.irfft(spec * np.exp(curve), length)
+    # blade tone and its harmonics
+    t = np.arange(length) / RATE
+    f0 = rng.uniform(80, 400)
+    for h in range(1, 4):
+        x += rng.uniform(0, 0.3) / h * np.std(x) * np.sin(2 * np.pi * f0 * h * t + rng.uniform(0, 6.28))
+    return x.astype(np.float32)
+
+
+def hum(rng, length):
+    t = np.arange(length) / RATE
+    f0 = rng.choice([50.0, 60.0]) * rng.uniform(0.995, 1.005)
+    x = np.zeros(length)
+    tilt = rng.uniform(0.3, 1.2)
+    for h in range(1, 40):
+        if h * f0 > 20000:
+            break
+        amp = h ** -tilt * (rng.uniform(0.2, 1.0) if h > 1 else 1.0)
+        if h % 2 == 0 and rng.random() < 0.5:
+            amp *= 0.2
+        x += amp * np.sin(2 * np.pi * f0 * h * t + rng.uniform(0, 6.28))
+    x += shaped_noise(rng, length, -3) * np.std(x) * db_to_gain(rng.uniform(-50, -20))
+    return x.astype(np.float32)
+
+
+def clicks(rng, length):
+    x = shaped_noise(rng, length, -3) * db_to_gain(rng.uniform(-40, -20))
+    n = int(rng.uniform(2, 40) * length / RATE)
+    for p in rng.integers(0, length - 64, n):
+        w = rng.integers(1, 48)
+        x[p:p + w] += rng.uniform(-1, 1) * np.exp(-np.arange(w) / max(w / 4, 1))
+    return x.astype(np.float32)
+
+
+def ambient(rng, corpus, length):
+    it = corpus.items[rng.integers(len(corpus.items))]
+    clip = corpus.clip(it)
+    if len(clip) < length:
+        clip = np.tile(clip, length // len(clip) + 1)
+    start = rng.integers(0, len(clip) - length + 1)
+    return clip[start:start + length].copy()
+
+
+def babble(rng, speech, length):
+    talkers = rng.integers(3, 8)
+    x = np.zeros(length, np.float32)
+    for _ in range(talkers):
+        s, _ = speech_sequence(rng, speech, length)
+        x += s * db_to_gain(rng.uniform(-6, 0))
+    return x
+
+
+def random_noise(rng, length, ambient_corpus, speech_corpus):
+    kind = rng.choice(["ambient", "white", "pink", "brown", "hum", "fan", "clicks", "babble"],
+                      p=[0.42, 0.06, 0.08, 0.05, 0.1, 0.13, 0.05, 0.11])
+    if kind == "ambient":
+        x = ambient(rng, ambient_corpus, length)
+    elif kind in ("white", "pink", "brown"):
+        x = shaped_noise(rng, length, {"white": 0.0, "pink": -3.0, "brown": -6.0}[kind] + rng.uniform(-1, 1))
+    elif kind == "hum":
+        x = hum(rng, length)
+    elif kind == "fan":
+        x = fan_noise(rng, length)
+    elif kind == "clicks":
+        x = clicks(rng, length)
+    else:
+        x = babble(rng, speech_corpus, length)
+    if rng.random() < 0.3:  # slow level changes
+        t = np.arange(length) / RATE
+        depth = rng.uniform(1, 8)
+        x = x * db_to_gain(depth * np.sin(2 * np.pi * rng.uniform(0.05, 0.7) * t + rng.uniform(0, 6.28)))
+    return x.astype(np.float32), kind
+
+
+# ---------------------------------------------------------------------------
+# Colouration: a random log-magnitude response (natural log) on a frequency grid
+
+
+def shelf(f, corner, gain_ln, high):
+    r = (f / corner) ** 2
+    s = r / (1 + r) if high else 1 / (1 + r)
+    return gain_ln * s
+
+
+def peak(f, centre, gain_ln, q):
+    x = np.log2(np.maximum(f, 1.0) / centre) * q * 2
+    return gain_ln * np.exp(-0.5 * x * x)
+
+
+def random_colouration(rng, strength=1.0):
+    """Returns a function f -> ln|H(f)| describing a plausible recording
+    colouration, and a short description."""
+    parts, desc = [], []
+    ln = np.log(10) / 20  # dB -> natural log
+
+    if rng.random() < 0.6:
+        slope = rng.uniform(-3, 3) * strength
+        parts.append(lambda f, s=slope: s * ln * np.log2(np.maximum(f, 20) / 1000.0))
+        desc.append("tilt %.1f dB/oct" % slope)
+    if rng.random() < 0.4:
+        fc, g = rng.uniform(100, 400), rng.uniform(-9, 9) * strength
+        parts.append(lambda f, fc=fc, g=g: shelf(f, fc, g * ln, False))
+        desc.append("low shelf %.0f Hz %.1f dB" % (fc, g))
+    if rng.random() < 0.4:
+        fc, g = rng.uniform(2000, 8000), rng.uniform(-9, 9) * strength
+        parts.append(lambda f, fc=fc, g=g: shelf(f, fc, g * ln, True))
+        desc.append("high shelf %.0f Hz %.1f dB" % (fc, g))
+    for _ in range(rng.integers(0, 4)):
+        fc, g, q = np.exp(rng.uniform(np.log(150), np.log(6000))), rng.uniform(-10, 10) * strength, rng.uniform(0.7, 5)
+        parts.append(lambda f, fc=fc, g=g, q=q: peak(f, fc, g * ln, q))
+        desc.append("peak %.0f Hz %.1f dB Q%.1f" % (fc, g, q))
+    if rng.random() < 0.25:
+        fc, order = rng.uniform(80, 300), rng.choice([2, 4])
+        parts.append(lambda f, fc=fc, o=order: -0.5 * np.log1p((fc / np.maximum(f, 1.0)) ** (2 * o)))
+        desc.append("low cut %.0f Hz" % fc)
+    if rng.random() < 0.2:
+        fc, g = rng.uniform(100, 250), rng.uniform(6, 12) * strength
+        parts.append(lambda f, fc=fc, g=g: shelf(f, fc * 1.5, g * ln, False))
+        desc.append("proximity %.1f dB" % g)
+    if rng.random() < 0.12:
+        fc, order = rng.uniform(3500, 8000), rng.choice([4, 8])
+        parts.append(lambda f, fc=fc, o=order: -0.5 * np.log1p((np.maximum(f, 1.0) / fc) ** (2 * o)))
+        desc.append("band limit %.0f Hz" % fc)
+
+    def response(f):
+        out = np.zeros_like(np.asarray(f, dtype=np.float64))
+        for p in parts:
+            out = out + p(np.asarray(f, dtype=np.float64))
+        return out
+
+    return response, "; ".join(desc) or "flat"
+
+
+def apply_response(x, response, rate=RATE):
+    """Zero-phase filtering by ln|H(f)| (padded, so no wrap-around)."""
+    n = len(x)
+    nfft = 1 << int(np.ceil(np.log2(n + 4096)))
+    spec = np.fft.rfft(x, nfft)
+    spec *= np.exp(response(np.fft.rfftfreq(nfft, 1.0 / rate)))
+    return np.fft.irfft(spec, nfft)[:n].astype(np.float32)
+
+
+def random_room(rng):
+    """A synthetic room response: direct path plus exponentially decaying noise."""
+    rt60 = rng.uniform(0.1, 0.8)
+    n = int(rt60 * RATE)
+    t = np.arange(n) / RATE
+    tail = rng.standard_normal(n) * np.exp(-6.9 * t / rt60)
+    # darker tail: rooms absorb highs first
+    tail = np.convolve(tail, np.ones(rng.integers(1, 6)) / 3, mode="same")
+    pre = int(rng.uniform(0.002, 0.02) * RATE)
+    h = np.zeros(n + pre)
+    h[0] = 1.0
+    drr = db_to_gain(rng.uniform(-3, 12))  # direct-to-reverberant ratio
+    tail_energy = np.sqrt(np.sum(tail ** 2)) + 1e-9
+    h[pre:] += tail / tail_energy / drr
+    return h.astype(np.float32), rt60
+
+
+def reverberate(x, h):
+    return fftconvolve(x, h)[: len(x)].astype(np.float32)
+
+
+def to_44k1(x):
+    return resample_poly(x, 147, 160).astype(np.float32)
