@@ -94,7 +94,7 @@ def noise_example(rng, speech, noises):
     # Speech is present in a band when it is not lost under the noise and is
     # within about 60 dB of the sequence's loudest speech band.
     audible = (ln_s > max(LN_FLOOR + 1.0, np.percentile(ln_s, 99.5) - 7.0)).astype(np.float32)
-    presence = audible / (1.0 + np.exp(-1.5 * (ln_s - ln_n)))
+    presence = audible / (1.0 + np.exp(np.clip(-1.5 * (ln_s - ln_n), -30.0, 30.0)))
     presence = presence[1:T + 1]
     return feats, atten.astype(np.float32), presence.astype(np.float32), meta
 

@@ -1,0 +1,149 @@
+#!/usr/bin/python3
+"""Train the equalisation network on precomputed sequences.
+
+  /usr/bin/python3 training/train_eq.py --minutes 50
+
+Reads training/cache/datasets/eq_{train,val}/ (training/data/make_dataset.py),
+writes training/runs/eq/{log.txt,best.pt,last.pt}.
+
+Each sequence is clean speech coloured by one random recording colouration;
+the target for every frame is ln(coloured / clean) of the band levels summed
+over the sequence: positive where the colouration lifted a band (the plug-in
+lowers it), negative where it cut one.  The network has to infer the
+colouration from what it has heard so far, so early frames weigh less (the
+weight ramps from 0.2 to 1 over the first 20 frames).  Bands 0 and 1 are not
+used by the plug-in and carry no loss.
+"""
+import argparse
+import math
+import os
+import sys
+import time
+
+import numpy as np
+import torch
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+from networks import EqualisationNet  # noqa: E402
+
+FIRST_USED_BAND = 2
+
+
+def load(split):
+    d = os.path.join(HERE, "cache", "datasets", "eq_" + split)
+    return (np.load(os.path.join(d, "feats.npy"), mmap_mode="r"),
+            np.load(os.path.join(d, "eq.npy"), mmap_mode="r"))
+
+
+def batch(data, idx):
+    idx = np.sort(idx)
+    x = torch.from_numpy(np.asarray(data[0][idx], np.float32))
+    y = torch.from_numpy(np.asarray(data[1][idx], np.float32))
+    return x, y
+
+
+def time_weights(t):
+    return torch.clamp(0.2 + torch.arange(t, dtype=torch.float32) / 20.0 * 0.8, max=1.0).view(1, t, 1)
+
+
+def loss_of(net, x, y):
+    birds, _, _ = net.forward_sequence(x)
+    err = (birds - y[:, None, :])[..., FIRST_USED_BAND:]
+    w = time_weights(x.shape[1])
+    return (w * err * err).sum() / (w.sum() * err.shape[0] * err.shape[-1]), birds
+
+
+@torch.no_grad()
+def evaluate(net, data, count=256, chunk=32):
+    """Loss, and the remaining colouration after applying the bounded output
+    (eqAmount 1: lowering bounded at 1.2): RMS over bands of the
+    colouration before and after, in dB, over the last half of each sequence."""
+    net.eval()
+    n = min(count, len(data[0]))
+    total, before, after = 0.0, 0.0, 0.0
+    for i in range(0, n, chunk):
+        idx = np.arange(i, min(n, i + chunk))
+        x, y = batch(data, idx)
+        loss, birds = loss_of(net, x, y)
+        total += loss.item() * len(idx)
+        half = birds[:, birds.shape[1] // 2:, FIRST_USED_BAND:]
+        applied = torch.clamp(half, max=1.2)
+        target = y[:, None, FIRST_USED_BAND:]
+        db = 20 / math.log(10)
+        before += (target * db).pow(2).mean().item() * len(idx)
+        after += ((target - applied) * db).pow(2).mean().item() * len(idx)
+    net.train()
+    return {"loss": total / n, "colour_rms_db_before": math.sqrt(before / n), "colour_rms_db_after": math.sqrt(after / n)}
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--minutes", type=float, default=50)
+    ap.add_argument("--batch", type=int, default=32)
+    ap.add_argument("--lr", type=float, default=1e-3)
+    ap.add_argument("--seed", type=int, default=2)
+    ap.add_argument("--eval-every", type=int, default=100)
+    ap.add_argument("--out", default=os.path.join(HERE, "runs", "eq"))
+    ap.add_argument("--resume", default=None)
+    args = ap.parse_args()
+    torch.set_num_threads(1)
+    torch.manual_seed(args.seed)
+    rng = np.random.default_rng(args.seed)
+    os.makedirs(args.out, exist_ok=True)
+    log = open(os.path.join(args.out, "log.txt"), "a")
+
+    def say(msg):
+        line = time.strftime("%H:%M:%S ") + msg
+        print(line, flush=True)
+        log.write(line + "\n")
+        log.flush()
+
+    train, val = load("train"), load("val")
+    net = EqualisationNet()
+    if args.resume:
+        net.load_state_dict(torch.load(args.resume))
+    net.train()
+    opt = torch.optim.Adam(net.parameters(), lr=args.lr)
+    say("train %d sequences, val %d; batch %d; %.0f min" % (len(train[0]), len(val[0]), args.batch, args.minutes))
+    start = time.time()
+    limit = args.minutes * 60
+    best = float("inf")
+    step, pos, run = 0, 0, 0.0
+    order = rng.permutation(len(train[0]))
+    while time.time() - start < limit:
+        frac = (time.time() - start) / limit
+        for g in opt.param_groups:
+            g["lr"] = args.lr * (0.1 + 0.9 * 0.5 * (1 + math.cos(math.pi * frac)))
+        if pos + args.batch > len(order):
+            order, pos = rng.permutation(len(train[0])), 0
+        x, y = batch(train, order[pos:pos + args.batch])
+        pos += args.batch
+        loss, _ = loss_of(net, x, y)
+        opt.zero_grad()
+        loss.backward()
+        torch.nn.utils.clip_grad_norm_(net.parameters(), 1.0)
+        opt.step()
+        step += 1
+        run = 0.98 * run + 0.02 * loss.item() if step > 1 else loss.item()
+        if step % 10 == 0:
+            say("step %d loss %.4f lr %.2e (%.1f s/step)" % (step, run, opt.param_groups[0]["lr"], (time.time() - start) / step))
+        if step % args.eval_every == 0:
+            ev = evaluate(net, val)
+            say("eval step %d %s" % (step, ev))
+            torch.save(net.state_dict(), os.path.join(args.out, "last.pt"))
+            if ev["loss"] < best:
+                best = ev["loss"]
+                torch.save(net.state_dict(), os.path.join(args.out, "best.pt"))
+                say("saved best.pt")
+    ev = evaluate(net, val)
+    say("final step %d %s" % (step, ev))
+    torch.save(net.state_dict(), os.path.join(args.out, "last.pt"))
+    if ev["loss"] < best:
+        torch.save(net.state_dict(), os.path.join(args.out, "best.pt"))
+        say("saved best.pt")
+    say("done")
+
+
+if __name__ == "__main__":
+    main()

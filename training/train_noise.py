@@ -1,0 +1,214 @@
+#!/usr/bin/python3
+"""Train the noise-reduction network on precomputed sequences.
+
+  /usr/bin/python3 training/train_noise.py --minutes 50
+
+Reads training/cache/datasets/noise_{train,val}/ (training/data/make_dataset.py),
+writes training/runs/noise/{log.txt,best.pt,last.pt}.  best.pt is a state_dict
+that training/export_model.py turns into the model file.
+
+Targets.  At step t the network sees feature rows t-2, t-1, t and its output
+is applied to frame t-1, so it learns the ideal log attenuation of that
+frame, ln(noisy band / speech band), scaled and bounded by the strength input
+the way the plug-in bounds its output:
+    strength 0.9 (strong): min(1.0 x ideal, 2.5)
+    strength 0.7 (medium): min(0.8 x ideal, 2.0)
+    strength 0.5 (subtle): min(0.6 x ideal, 1.5)
+so a stronger setting never attenuates noise less.  Over-attenuation and
+raises (negative outputs, which the plug-in passes unbounded) cost twice as
+much as under-attenuation.  Bands 0 and 1 are not used by the plug-in and
+carry no loss.  Speech presence is trained with binary cross-entropy.
+
+Half of the sequences start as after a reset (the two history rows before the
+first step are zeros, the loss skips the first step); all start with zero
+recurrent state.
+"""
+import argparse
+import math
+import os
+import sys
+import time
+
+import numpy as np
+import torch
+import torch.nn.functional as TF
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+from networks import NoiseReductionNet  # noqa: E402
+
+STRENGTHS = (0.9, 0.7, 0.5)
+TARGET_SCALE = {0.9: 1.0, 0.7: 0.8, 0.5: 0.6}
+TARGET_LIMIT = {0.9: 2.5, 0.7: 2.0, 0.5: 1.5}
+FIRST_USED_BAND = 2
+
+
+def load(split):
+    d = os.path.join(HERE, "cache", "datasets", "noise_" + split)
+    return (np.load(os.path.join(d, "feats.npy"), mmap_mode="r"),
+            np.load(os.path.join(d, "atten.npy"), mmap_mode="r"),
+            np.load(os.path.join(d, "presence.npy"), mmap_mode="r"))
+
+
+def windows(rows):
+    """[B, T+2, 128] -> [B, T, 3, 128]: step t holds rows t, t+1, t+2."""
+    return torch.stack([rows[:, :-2], rows[:, 1:-1], rows[:, 2:]], dim=2)
+
+
+def targets_for(ideal, strength):
+    """ideal [B,T,128], strength [B] -> bounded attenuation target."""
+    scale = torch.tensor([TARGET_SCALE[round(s, 1)] for s in strength.tolist()]).view(-1, 1, 1)
+    limit = torch.tensor([TARGET_LIMIT[round(s, 1)] for s in strength.tolist()]).view(-1, 1, 1)
+    return torch.minimum(ideal * scale, limit)
+
+
+def batch(data, idx, rng, strengths=None, resets=None):
+    feats, atten, presence = data
+    idx = np.sort(idx)
+    rows = torch.from_numpy(np.asarray(feats[idx], np.float32))
+    ideal = torch.from_numpy(np.asarray(atten[idx], np.float32))
+    pres = torch.from_numpy(np.asarray(presence[idx], np.float32))
+    b = len(idx)
+    if strengths is None:
+        strengths = np.array(STRENGTHS)[rng.integers(0, 3, b)]
+    if resets is None:
+        resets = rng.random(b) < 0.5
+    rows[torch.from_numpy(resets), :2] = 0.0  # as right after a reset
+    mask = torch.ones(b, ideal.shape[1], 1)
+    mask[torch.from_numpy(resets), 0] = 0.0  # that step's middle row was not seen
+    strength = torch.tensor(strengths, dtype=torch.float32)
+    return windows(rows), strength, targets_for(ideal, strength), pres, mask
+
+
+def losses(net, x, strength, target, pres, mask):
+    b, t = x.shape[:2]
+    birds, _, _, speech = net.forward_sequence(x, strength.view(b, 1, 1).expand(b, t, 1))
+    err = (birds - target)[..., FIRST_USED_BAND:]
+    weight = 1.0 + ((birds[..., FIRST_USED_BAND:] > target[..., FIRST_USED_BAND:]) | (birds[..., FIRST_USED_BAND:] < 0)).float()
+    att = (weight * err * err * mask).sum() / (mask.sum() * err.shape[-1])
+    bce = TF.binary_cross_entropy(speech.clamp(1e-6, 1 - 1e-6), pres, reduction="none")
+    sp = (bce * mask).sum() / (mask.sum() * bce.shape[-1])
+    return att, sp, birds
+
+
+@torch.no_grad()
+def evaluate(net, data, count=256, chunk=32):
+    """Losses per strength, plus band-level figures at full strength:
+    SNR gain and speech attenuation when the bounded output is applied to the
+    band powers of the frame (speech and noise powers recovered from the
+    ideal attenuation)."""
+    net.eval()
+    rng = np.random.default_rng(0)
+    n = min(count, len(data[0]))
+    out = {}
+    for s in STRENGTHS:
+        att_sum = sp_sum = 0.0
+        mean_noise_att = []
+        s_in = n_in = s_out = n_out = 0.0
+        for i in range(0, n, chunk):
+            idx = np.arange(i, min(n, i + chunk))
+            x, strength, target, pres, mask = batch(data, idx, rng, strengths=np.full(len(idx), s),
+                                                    resets=np.zeros(len(idx), bool))
+            att, sp, birds = losses(net, x, strength, target, pres, mask)
+            att_sum += att.item() * len(idx)
+            sp_sum += sp.item() * len(idx)
+            ideal = torch.from_numpy(np.asarray(data[1][idx], np.float32))[..., FIRST_USED_BAND:]
+            ln_y = x[:, :, 1, FIRST_USED_BAND:]  # the frame the output applies to
+            g = torch.clamp(birds[..., FIRST_USED_BAND:], max=TARGET_LIMIT[s])
+            y2 = torch.exp(2 * ln_y)
+            sp2 = y2 * torch.exp(-2 * ideal)
+            nz2 = torch.clamp(y2 - sp2, min=0.0)
+            s_in += sp2.sum().item(); n_in += nz2.sum().item()
+            s_out += (sp2 * torch.exp(-2 * g)).sum().item(); n_out += (nz2 * torch.exp(-2 * g)).sum().item()
+            noisy = ideal > 2.0
+            if noisy.any():
+                mean_noise_att.append(g[noisy].mean().item())
+        out[s] = {"att": att_sum / n, "speech": sp_sum / n,
+                  "snr_gain_db": 10 * math.log10((s_out / max(n_out, 1e-20)) / (s_in / max(n_in, 1e-20))),
+                  "speech_loss_db": 10 * math.log10(max(s_out, 1e-20) / max(s_in, 1e-20)),
+                  "noise_band_att": float(np.mean(mean_noise_att)) if mean_noise_att else 0.0}
+    net.train()
+    return out
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--minutes", type=float, default=50)
+    ap.add_argument("--batch", type=int, default=32)
+    ap.add_argument("--lr", type=float, default=1e-3)
+    ap.add_argument("--seed", type=int, default=1)
+    ap.add_argument("--eval-every", type=int, default=100)
+    ap.add_argument("--out", default=os.path.join(HERE, "runs", "noise"))
+    ap.add_argument("--resume", default=None)
+    args = ap.parse_args()
+    torch.set_num_threads(1)
+    torch.manual_seed(args.seed)
+    rng = np.random.default_rng(args.seed)
+    os.makedirs(args.out, exist_ok=True)
+    log = open(os.path.join(args.out, "log.txt"), "a")
+
+    def say(msg):
+        line = time.strftime("%H:%M:%S ") + msg
+        print(line, flush=True)
+        log.write(line + "\n")
+        log.flush()
+
+    train, val = load("train"), load("val")
+    net = NoiseReductionNet()
+    if args.resume:
+        net.load_state_dict(torch.load(args.resume))
+    net.train()
+    opt = torch.optim.Adam(net.parameters(), lr=args.lr)
+    say("train %d sequences, val %d; batch %d; %.0f min" % (len(train[0]), len(val[0]), args.batch, args.minutes))
+    start = time.time()
+    limit = args.minutes * 60
+    best = float("inf")
+    step = 0
+    order = rng.permutation(len(train[0]))
+    pos = 0
+    run_att = run_sp = 0.0
+    while time.time() - start < limit:
+        frac = (time.time() - start) / limit
+        for gparam in opt.param_groups:
+            gparam["lr"] = args.lr * (0.1 + 0.9 * 0.5 * (1 + math.cos(math.pi * frac)))
+        if pos + args.batch > len(order):
+            order, pos = rng.permutation(len(train[0])), 0
+        idx = order[pos:pos + args.batch]
+        pos += args.batch
+        x, strength, target, pres, mask = batch(train, idx, rng)
+        att, sp, _ = losses(net, x, strength, target, pres, mask)
+        loss = att + 0.5 * sp
+        opt.zero_grad()
+        loss.backward()
+        torch.nn.utils.clip_grad_norm_(net.parameters(), 1.0)
+        opt.step()
+        step += 1
+        run_att = 0.98 * run_att + 0.02 * att.item() if step > 1 else att.item()
+        run_sp = 0.98 * run_sp + 0.02 * sp.item() if step > 1 else sp.item()
+        if step % 10 == 0:
+            say("step %d att %.4f speech %.4f lr %.2e (%.1f s/step)" % (
+                step, run_att, run_sp, opt.param_groups[0]["lr"], (time.time() - start) / step))
+        if step % args.eval_every == 0:
+            ev = evaluate(net, val)
+            score = sum(v["att"] + 0.5 * v["speech"] for v in ev.values())
+            say("eval step %d score %.4f %s" % (step, score, " | ".join(
+                "s%.1f att %.4f sp %.4f snr+%.2f dB speech %.2f dB noiseatt %.2f" % (
+                    s, v["att"], v["speech"], v["snr_gain_db"], v["speech_loss_db"], v["noise_band_att"])
+                for s, v in ev.items())))
+            torch.save(net.state_dict(), os.path.join(args.out, "last.pt"))
+            if score < best:
+                best = score
+                torch.save(net.state_dict(), os.path.join(args.out, "best.pt"))
+                say("saved best.pt")
+    ev = evaluate(net, val)
+    score = sum(v["att"] + 0.5 * v["speech"] for v in ev.values())
+    say("final step %d score %.4f %s" % (step, score, ev))
+    torch.save(net.state_dict(), os.path.join(args.out, "last.pt"))
+    if score < best:
+        torch.save(net.state_dict(), os.path.join(args.out, "best.pt"))
+        say("saved best.pt")
+    say("done")
+
+
+if __name__ == "__main__":
+    main()
