@@ -59,8 +59,7 @@ target_link_libraries(VoiceBrightener
         PkgConfig::FLAC
         Eigen3::Eigen
         nlohmann_json::nlohmann_json
-        juce::juce_recommended_config_flags
-        juce::juce_recommended_lto_flags)
+        juce::juce_recommended_config_flags)
 
 if(TARGET vb_models)
     target_link_libraries(VoiceBrightener PUBLIC vb_models)

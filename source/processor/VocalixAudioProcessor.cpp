@@ -1,4 +1,5 @@
 #include "processor/VocalixAudioProcessor.h"
+#include "editor/VocalixAudioProcessorEditor.h"
 #include "processor/ParameterIds.h"
 #include "processor/ParameterLayout.h"
 #include "processor/StateBlob.h"
@@ -237,7 +238,7 @@ void VocalixAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buff
 
 juce::AudioProcessorEditor* VocalixAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new VocalixAudioProcessorEditor (*this);
 }
 
 void VocalixAudioProcessor::getStateInformation (juce::MemoryBlock& destination)
