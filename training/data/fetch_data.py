@@ -20,6 +20,7 @@ import csv
 import glob
 import hashlib
 import json
+import multiprocessing
 import os
 import re
 import subprocess
@@ -29,7 +30,7 @@ from math import gcd
 
 import numpy as np
 import soundfile as sf
-from scipy.signal import resample_poly
+from scipy.signal import resample_poly, welch
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TRAINING = os.path.dirname(HERE)
@@ -166,10 +167,7 @@ def screen_stats(x, source_rate):
     floor_db = np.percentile(db, 3)
     peak = float(np.max(np.abs(x))) if n else 0.0
     clipped = float(np.mean(np.abs(x) >= 0.99 * max(peak, 1e-9))) if peak >= 0.98 else 0.0
-    spec = np.abs(np.fft.rfft(x * np.hanning(n))) ** 2 if n <= 48000 * 30 else None
-    if spec is None:
-        spec = np.zeros(2)
-    freqs = np.fft.rfftfreq(n, 1.0 / RATE)
+    freqs, spec = welch(x, fs=RATE, nperseg=min(4096, max(256, n)))
     mid = spec[(freqs >= 300) & (freqs < 4000)].sum() + 1e-20
     high = spec[(freqs >= 5000) & (freqs < 9000)].sum() + 1e-20
     return {
@@ -213,31 +211,40 @@ def split_of(key, every):
     return "val" if int(hashlib.sha256(key.encode()).hexdigest(), 16) % every == 0 else "train"
 
 
+def examine(job):
+    """Decode and screen one file: (manifest row, kept audio as float16 or None)."""
+    (path, pkg, speaker), kind, every, versions = job
+    try:
+        x, sr = decode_48k(path)
+    except Exception as e:  # a file the decoder cannot read is simply left out
+        return dict(file=os.path.relpath(path, UNPACKED), package=pkg, speaker=speaker,
+                    split=split_of(speaker, every), verdict="unreadable: %s" % e), None
+    s = screen_stats(x, sr)
+    verdict = speech_verdict(s) if kind == "speech" else ("ok" if s["duration_s"] >= 1.0 else "duration")
+    row = dict(file=os.path.relpath(path, UNPACKED), package=pkg, version=versions[pkg],
+               sha256=sha256(path), speaker=speaker, split=split_of(speaker, every), verdict=verdict,
+               **{k: round(v, 4) if isinstance(v, float) else v for k, v in s.items()})
+    if verdict != "ok":
+        return row, None
+    if kind == "speech":
+        x = trim_silence(x)
+    return row, x.astype(np.float16)
+
+
 def screen_and_pack():
     os.makedirs(AUDIO, exist_ok=True)
     versions = {p: package_version(p) for p in SPEECH_PACKAGES + [NOISE_PACKAGE]}
     for kind, cands, every in (("speech", speech_candidates(), VALIDATION_EVERY), ("noise", noise_candidates(), 5)):
         rows, chunks, stats = [], {"train": [], "val": []}, {}
-        for i, (path, pkg, speaker) in enumerate(cands):
-            if i % 500 == 0:
-                print(kind, i, "/", len(cands), flush=True)
-            try:
-                x, sr = decode_48k(path)
-            except Exception as e:  # a file the decoder cannot read is simply left out
-                rows.append(dict(file=os.path.relpath(path, UNPACKED), package=pkg, speaker=speaker, verdict="unreadable: %s" % e))
-                continue
-            s = screen_stats(x, sr)
-            verdict = speech_verdict(s) if kind == "speech" else ("ok" if s["duration_s"] >= 1.0 else "duration")
-            split = split_of(speaker, every)
-            row = dict(file=os.path.relpath(path, UNPACKED), package=pkg, version=versions[pkg],
-                       sha256=sha256(path), speaker=speaker, split=split, verdict=verdict,
-                       **{k: round(v, 4) if isinstance(v, float) else v for k, v in s.items()})
-            rows.append(row)
-            if verdict == "ok":
-                if kind == "speech":
-                    x = trim_silence(x)
-                chunks[split].append((row["file"], speaker, x.astype(np.float16)))
-                stats[row["file"]] = {"snr_db": row["snr_db"], "high_to_mid_db": row["high_to_mid_db"]}
+        with multiprocessing.Pool(2) as pool:
+            results = pool.imap(examine, [(c, kind, every, versions) for c in cands], chunksize=8)
+            for i, (row, x) in enumerate(results):
+                if i % 500 == 0:
+                    print(kind, i, "/", len(cands), flush=True)
+                rows.append(row)
+                if x is not None:
+                    chunks[row["split"]].append((row["file"], row["speaker"], x))
+                    stats[row["file"]] = {"snr_db": row["snr_db"], "high_to_mid_db": row["high_to_mid_db"]}
         fields = ["file", "package", "version", "sha256", "speaker", "split", "verdict", "duration_s", "source_rate",
                   "active_dbfs", "floor_dbfs", "snr_db", "peak", "clipped_fraction", "high_to_mid_db"]
         with open(os.path.join(TRAINING, "manifest_%s.csv" % kind), "w", newline="") as f:
