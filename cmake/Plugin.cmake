@@ -24,7 +24,12 @@ juce_add_plugin(VoiceBrightener
     IS_MIDI_EFFECT FALSE
     EDITOR_WANTS_KEYBOARD_FOCUS FALSE
     VST3_CATEGORIES Fx Restoration EQ
-    AAX_CATEGORY AAX_ePlugInCategory_EQ AAX_ePlugInCategory_NoiseReduction
+    # JUCE 7.0.5 knows the categories without the SDK's "AAX_" prefix; prefixed
+    # names are not recognised and leak into the compile definitions.
+    AAX_CATEGORY ePlugInCategory_EQ ePlugInCategory_NoiseReduction   # 0x01 | 0x80
+    AAX_IDENTIFIER com.quillmark.voicebrightener
+    DISABLE_AAX_BYPASS FALSE        # the host's Master Bypass reaches processBlockBypassed
+    DISABLE_AAX_MULTI_MONO FALSE
     COPY_PLUGIN_AFTER_BUILD FALSE)
 
 add_library(vb::core ALIAS VoiceBrightener)
