@@ -1,12 +1,77 @@
 #include "engine/CompressorStage.h"
 #include "processor/ProcessingSettings.h"
 
-// Placeholder until the dynamics stage lands: leaves the audio unchanged.
-void CompressorStage::updateFromSettings (const ProcessingSettings&) noexcept {}
+#include <algorithm>
 
-void CompressorStage::process (float*, int, bool) noexcept {}
+void CompressorStage::updateFromSettings (const ProcessingSettings& settings) noexcept
+{
+    const float mode = settings.compExpert;
+    if (! (mode > -1.0f && mode < 3.0f)) // also rejects NaN before the integer conversion
+        return;
+
+    const float threshold = settings.compressorThresholdDb;
+    const float ratio = settings.compressorRatio;
+    const double wet = settings.compressorAmount;
+
+    switch ((int) mode)
+    {
+        case 0:
+            thresholdDb = threshold + 4.0f;
+            slope = 1.0f / (ratio + 2.0f) - 1.0f;
+            amount = (float) (wet / 1.2);
+            break;
+        case 1:
+            thresholdDb = threshold + 6.0f;
+            slope = 1.0f / ratio - 1.0f;
+            amount = (float) (wet / 1.5);
+            break;
+        case 2:
+            thresholdDb = threshold + 8.0f;
+            slope = 1.0f / (ratio - 1.0f) - 1.0f;
+            amount = (float) (wet * 0.5);
+            break;
+        default:
+            break;
+    }
+}
+
+void CompressorStage::process (float* samples, int count, bool automaticMakeup) noexcept
+{
+    makeupDb = automaticMakeup ? -0.5f * staticGainDb (0.0f - thresholdDb) : 0.0f;
+
+    // Longer blocks than the scratch holds run in pieces; the result is the same.
+    for (int offset = 0; offset < count; offset += maxChunkSamples)
+        processChunk (samples + offset, std::min (maxChunkSamples, count - offset));
+}
+
+void CompressorStage::processChunk (float* samples, int count) noexcept
+{
+    // Gains first, then the mix, so the detector always sees the dry input.
+    for (int i = 0; i < count; ++i)
+    {
+        followTargetGain (staticGainDb (levelDb (samples[i]) - thresholdDb));
+        gainScratch[(size_t) i] = gainDb;
+    }
+
+    const float dry = 1.0f - amount;
+    for (int i = 0; i < count; ++i)
+    {
+        const float x = samples[i];
+        samples[i] = dry * x + std::pow (10.0f, (gainScratch[(size_t) i] + makeupDb) / 20.0f) * (amount * x);
+    }
+}
 
 CompressorStage CompressorStage::makeFinalClipper() noexcept
 {
-    return {};
+    CompressorStage clipper;
+    clipper.thresholdDb = -2.0f;
+    clipper.kneeWidth = 0.0f;
+    clipper.halfKnee = 0.0f;
+    clipper.slope = -0.999f;
+    clipper.attackTime = 0.5e-6f;
+    clipper.releaseTime = 1.0e-6f;
+    clipper.attackCoeff = smoothingCoefficient (clipper.attackTime, clipper.coefficientRate);
+    clipper.releaseCoeff = smoothingCoefficient (clipper.releaseTime, clipper.coefficientRate);
+    clipper.amount = 1.0f;
+    return clipper;
 }
