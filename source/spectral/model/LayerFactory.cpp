@@ -1,0 +1,530 @@
+#include "spectral/model/LayerFactory.h"
+
+#include "spectral/model/BatchNormLayer.h"
+#include "spectral/model/ConvolutionLayer.h"
+#include "spectral/model/DataMovementLayers.h"
+#include "spectral/model/DenseLayer.h"
+#include "spectral/model/FloatArrayDecoder.h"
+#include "spectral/model/GruLayer.h"
+#include "spectral/model/ModelLoadError.h"
+#include <nlohmann/json.hpp>
+#include <optional>
+
+namespace nn
+{
+
+TensorRef TensorArena::allocate (TensorShape shape)
+{
+    storage.emplace_back (static_cast<size_t> (shape.size()), 0.0f);
+    return { storage.back().data(), std::move (shape) };
+}
+
+LayerWeights::LayerWeights (const nlohmann::json* layerArrays, std::string name, std::size_t& counter)
+    : arrays (layerArrays), layerName (std::move (name)), parameterCounter (counter)
+{
+}
+
+bool LayerWeights::has (const std::string& arrayName) const
+{
+    return arrays != nullptr && arrays->is_object() && arrays->contains (arrayName);
+}
+
+std::vector<float> LayerWeights::take (const std::string& arrayName, std::size_t expectedCount, const std::string& layout)
+{
+    const std::string what = "layer '" + layerName + "', weights '" + arrayName + "'";
+    if (! has (arrayName))
+        throw ModelLoadError (what + ": missing from trainable_params (expected " + layout + ")");
+
+    auto values = decodeFloatArray (arrays->at (arrayName), what);
+    if (values.size() != expectedCount)
+        throw ModelLoadError (what + ": holds " + std::to_string (values.size()) + " floats, expected "
+                              + std::to_string (expectedCount) + " (" + layout + ")");
+
+    parameterCounter += values.size();
+    return values;
+}
+
+namespace
+{
+
+using nlohmann::json;
+
+std::string describe (const LayerDescription& layer)
+{
+    return "layer '" + layer.name + "' (" + layer.className + ")";
+}
+
+[[noreturn]] void fail (const LayerDescription& layer, const std::string& problem)
+{
+    throw ModelLoadError (describe (layer) + ": " + problem);
+}
+
+std::string dims (std::initializer_list<int> values)
+{
+    return TensorShape { std::vector<int> (values) }.toString();
+}
+
+// Typed, checked access to a layer's config; Keras writes tuples as lists, so
+// an integer option may be a list or a single number.
+class ConfigReader
+{
+public:
+    explicit ConfigReader (const LayerDescription& layerToRead) : layer (layerToRead), config (layerToRead.config) {}
+
+    const json* find (const char* key) const
+    {
+        const auto it = config.find (key);
+        return it == config.end() || it->is_null() ? nullptr : &*it;
+    }
+
+    int integer (const char* key, std::optional<int> fallback = std::nullopt) const
+    {
+        const json* value = find (key);
+        if (value == nullptr && fallback)
+            return *fallback;
+        if (value == nullptr || ! value->is_number_integer())
+            fail (layer, std::string ("config '") + key + "' must be an integer");
+        return value->get<int>();
+    }
+
+    bool flag (const char* key, std::optional<bool> fallback = std::nullopt) const
+    {
+        const json* value = find (key);
+        if (value == nullptr && fallback)
+            return *fallback;
+        if (value == nullptr || ! value->is_boolean())
+            fail (layer, std::string ("config '") + key + "' must be true or false");
+        return value->get<bool>();
+    }
+
+    float number (const char* key, float fallback) const
+    {
+        const json* value = find (key);
+        if (value == nullptr)
+            return fallback;
+        if (! value->is_number())
+            fail (layer, std::string ("config '") + key + "' must be a number");
+        return value->get<float>();
+    }
+
+    std::string text (const char* key, std::optional<std::string> fallback = std::nullopt) const
+    {
+        const json* value = find (key);
+        if (value == nullptr && fallback)
+            return *fallback;
+        if (value == nullptr || ! value->is_string())
+            fail (layer, std::string ("config '") + key + "' must be a string");
+        return value->get<std::string>();
+    }
+
+    // `count` integers, given as a list or as one number meaning all of them.
+    std::vector<int> integers (const char* key, size_t count, std::optional<int> fallback = std::nullopt) const
+    {
+        const json* value = find (key);
+        if (value == nullptr && fallback)
+            return std::vector<int> (count, *fallback);
+        if (value != nullptr && value->is_number_integer())
+            return std::vector<int> (count, value->get<int>());
+        if (value == nullptr || ! value->is_array() || value->size() != count)
+            fail (layer, std::string ("config '") + key + "' must be " + std::to_string (count) + " integers");
+
+        std::vector<int> result;
+        for (const auto& item : *value)
+        {
+            if (! item.is_number_integer())
+                fail (layer, std::string ("config '") + key + "' must hold integers");
+            result.push_back (item.get<int>());
+        }
+        return result;
+    }
+
+    Activation activation (const char* key, std::optional<std::string> fallback = std::nullopt) const
+    {
+        const std::string name = text (key, fallback);
+        const auto activation = activationFromName (name);
+        if (! activation)
+            fail (layer, "unsupported activation '" + name + "' in '" + key + "'");
+        return *activation;
+    }
+
+    // Only the last axis is supported; Keras counts the batch axis, so for an
+    // input of rank r the last axis is r or -1 (possibly as a one-item list).
+    void requireLastAxis (int inputRank) const
+    {
+        const json* value = find ("axis");
+        if (value == nullptr)
+            return; // Keras' default is the last axis
+        const json* axis = value;
+        if (value->is_array() && value->size() == 1)
+            axis = &value->front();
+        if (! axis->is_number_integer() || (axis->get<int>() != -1 && axis->get<int>() != inputRank))
+            fail (layer, "only the last axis is supported, config 'axis' is " + value->dump());
+    }
+
+    void requireChannelsLast() const
+    {
+        const std::string format = text ("data_format", std::string ("channels_last"));
+        if (format != "channels_last")
+            fail (layer, "data_format '" + format + "' is not supported, only channels_last");
+    }
+
+private:
+    const LayerDescription& layer;
+    const json& config;
+};
+
+void requireInputCount (const LayerDescription& layer, size_t minimum, size_t maximum)
+{
+    const size_t count = layer.inputs.size();
+    if (count < minimum || count > maximum)
+        fail (layer, "has " + std::to_string (count) + " inputs, expected "
+                   + (minimum == maximum ? std::to_string (minimum)
+                                         : std::to_string (minimum) + " to " + std::to_string (maximum)));
+}
+
+const TensorShape& singleInputShape (const LayerDescription& layer, int requiredRank = -1)
+{
+    requireInputCount (layer, 1, 1);
+    const TensorShape& shape = layer.inputs[0].shape;
+    if (requiredRank >= 0 && shape.rank() != requiredRank)
+        fail (layer, "expects an input of rank " + std::to_string (requiredRank) + ", got " + shape.toString());
+    return shape;
+}
+
+int leadingSize (const TensorShape& shape)
+{
+    return shape.rank() == 0 ? 1 : shape.size() / shape.last();
+}
+
+BuiltLayer relabel (const LayerDescription& layer, TensorShape shape)
+{
+    BuiltLayer built;
+    built.outputs.push_back ({ layer.inputs[0].data, std::move (shape) });
+    return built;
+}
+
+BuiltLayer buildReshape (const LayerDescription& layer)
+{
+    const TensorShape& input = singleInputShape (layer);
+    const ConfigReader config (layer);
+    const json* target = config.find ("target_shape");
+    if (target == nullptr || ! target->is_array())
+        fail (layer, "config 'target_shape' must be a list");
+
+    TensorShape shape;
+    int inferred = -1, knownSize = 1;
+    for (const auto& item : *target)
+    {
+        const int dim = item.is_number_integer() ? item.get<int>() : 0;
+        if (dim == -1 && inferred < 0)
+            inferred = shape.rank();
+        else if (dim > 0)
+            knownSize *= dim;
+        else
+            fail (layer, "invalid target_shape " + target->dump());
+        shape.dims.push_back (dim);
+    }
+    if (inferred >= 0 && input.size() % knownSize == 0)
+        shape.dims[static_cast<size_t> (inferred)] = input.size() / knownSize;
+
+    if (shape.size() != input.size())
+        fail (layer, "cannot reshape " + input.toString() + " to " + target->dump());
+    return relabel (layer, std::move (shape));
+}
+
+BuiltLayer buildFlatten (const LayerDescription& layer)
+{
+    const TensorShape& input = singleInputShape (layer);
+    ConfigReader (layer).requireChannelsLast();
+    return relabel (layer, TensorShape { { input.size() } });
+}
+
+// Cropping along the second-to-last axis of (outer..., length, channels).
+BuiltLayer buildCropping (const LayerDescription& layer, const LayerDescription& wrapper, TensorArena& arena)
+{
+    const TensorShape& input = wrapper.inputs[0].shape;
+    const auto cropping = ConfigReader (layer).integers ("cropping", 2);
+    const int length = input.dims[input.dims.size() - 2];
+    const int channels = input.last();
+    if (cropping[0] < 0 || cropping[1] < 0 || cropping[0] + cropping[1] >= length)
+        fail (wrapper, "cropping " + std::to_string (cropping[0]) + ", " + std::to_string (cropping[1])
+                     + " does not fit an input of " + input.toString());
+
+    TensorShape outputShape = input;
+    outputShape.dims[outputShape.dims.size() - 2] = length - cropping[0] - cropping[1];
+    const int outer = input.size() / (length * channels);
+
+    BuiltLayer built;
+    built.outputs.push_back (arena.allocate (outputShape));
+    built.operation = std::make_unique<CroppingLayer> (outer, length, channels, cropping[0], cropping[1],
+                                                       wrapper.inputs[0].data, built.outputs[0].data);
+    return built;
+}
+
+BuiltLayer buildTimeDistributed (const LayerDescription& layer, LayerWeights& weights, TensorArena& arena)
+{
+    const TensorShape& input = singleInputShape (layer, 3);
+    const json* inner = ConfigReader (layer).find ("layer");
+    if (inner == nullptr || ! inner->is_object() || ! inner->contains ("class_name"))
+        fail (layer, "config 'layer' must describe the wrapped layer");
+
+    const std::string innerClass = inner->value ("class_name", "");
+    if (innerClass != "Cropping1D")
+        fail (layer, "wrapping '" + innerClass + "' is not supported (only Cropping1D)");
+
+    static const json emptyConfig = json::object();
+    const LayerDescription innerLayer { layer.name, layer.className + "(" + innerClass + ")",
+                                        inner->contains ("config") ? inner->at ("config") : emptyConfig,
+                                        layer.inputs };
+    auto built = buildCropping (innerLayer, layer, arena);
+
+    // The format stores the wrapper's input and output ranks as two weights.
+    const auto inputRank = weights.take ("td_input_len", 1, "1");
+    const auto outputRank = weights.take ("td_output_len", 1, "1");
+    if (inputRank[0] != float (input.rank()) || outputRank[0] != float (built.outputs[0].shape.rank()))
+        fail (layer, "td_input_len / td_output_len (" + std::to_string (inputRank[0]) + ", "
+                   + std::to_string (outputRank[0]) + ") do not match the ranks of "
+                   + input.toString() + " and " + built.outputs[0].shape.toString());
+    return built;
+}
+
+BuiltLayer buildBatchNormalization (const LayerDescription& layer, LayerWeights& weights, TensorArena& arena)
+{
+    const TensorShape& input = singleInputShape (layer);
+    if (input.rank() < 1)
+        fail (layer, "needs an input with a channel axis");
+
+    const ConfigReader config (layer);
+    config.requireLastAxis (input.rank());
+    const int channels = input.last();
+    const size_t count = static_cast<size_t> (channels);
+    const std::string layout = std::to_string (channels);
+
+    const auto mean = weights.take ("moving_mean", count, layout);
+    const auto variance = weights.take ("moving_variance", count, layout);
+    const auto gamma = config.flag ("scale", true) ? weights.take ("gamma", count, layout) : std::vector<float>();
+    const auto beta = config.flag ("center", true) ? weights.take ("beta", count, layout) : std::vector<float>();
+
+    BuiltLayer built;
+    built.outputs.push_back (arena.allocate (input));
+    built.operation = std::make_unique<BatchNormLayer> (input.size() / channels, channels, mean, variance, gamma, beta,
+                                                        config.number ("epsilon", 0.001f),
+                                                        layer.inputs[0].data, built.outputs[0].data);
+    return built;
+}
+
+BuiltLayer buildConvolution (const LayerDescription& layer, int spatialRank, LayerWeights& weights, TensorArena& arena)
+{
+    const TensorShape& input = singleInputShape (layer, spatialRank + 1);
+    const ConfigReader config (layer);
+    config.requireChannelsLast();
+
+    const auto kernelSize = config.integers ("kernel_size", static_cast<size_t> (spatialRank));
+    for (const char* key : { "strides", "dilation_rate" })
+        for (int value : config.integers (key, static_cast<size_t> (spatialRank), 1))
+            if (value != 1)
+                fail (layer, std::string ("only ") + key + " 1 is supported");
+    if (config.integer ("groups", 1) != 1)
+        fail (layer, "only groups 1 is supported");
+
+    const std::string padding = config.text ("padding");
+    if (padding != "valid" && padding != "same")
+        fail (layer, "padding '" + padding + "' is not supported (valid or same)");
+
+    ConvolutionGeometry geometry;
+    geometry.inputHeight = spatialRank == 2 ? input.dims[0] : 1;
+    geometry.inputWidth = input.dims[static_cast<size_t> (spatialRank - 1)];
+    geometry.inputChannels = input.last();
+    geometry.filters = config.integer ("filters");
+    geometry.kernelHeight = spatialRank == 2 ? kernelSize[0] : 1;
+    geometry.kernelWidth = kernelSize.back();
+    geometry.samePadding = padding == "same";
+
+    if (geometry.filters < 1 || geometry.kernelHeight < 1 || geometry.kernelWidth < 1)
+        fail (layer, "filters and kernel_size must be positive");
+    if (geometry.outputHeight() < 1 || geometry.outputWidth() < 1)
+        fail (layer, "a 'valid' kernel larger than its input " + input.toString());
+
+    const int k = geometry.kernelHeight * geometry.kernelWidth;
+    auto kernel = weights.take ("weights", static_cast<size_t> (geometry.filters * k * geometry.inputChannels),
+                                spatialRank == 2 ? dims ({ geometry.filters, geometry.kernelHeight, geometry.kernelWidth, geometry.inputChannels })
+                                                 : dims ({ geometry.filters, geometry.kernelWidth, geometry.inputChannels }));
+    auto bias = config.flag ("use_bias", true) ? weights.take ("bias", static_cast<size_t> (geometry.filters), std::to_string (geometry.filters))
+                                               : std::vector<float>();
+
+    TensorShape outputShape { { geometry.outputWidth(), geometry.filters } };
+    if (spatialRank == 2)
+        outputShape.dims.insert (outputShape.dims.begin(), geometry.outputHeight());
+
+    BuiltLayer built;
+    built.outputs.push_back (arena.allocate (outputShape));
+    built.operation = std::make_unique<ConvolutionLayer> (geometry, std::move (kernel), std::move (bias),
+                                                          config.activation ("activation", std::string ("linear")),
+                                                          layer.inputs[0].data, built.outputs[0].data);
+    return built;
+}
+
+BuiltLayer buildDense (const LayerDescription& layer, LayerWeights& weights, TensorArena& arena)
+{
+    const TensorShape& input = singleInputShape (layer);
+    if (input.rank() < 1)
+        fail (layer, "needs an input of rank 1 or more");
+
+    const ConfigReader config (layer);
+    const int units = config.integer ("units");
+    const int inputSize = input.last();
+    if (units < 1)
+        fail (layer, "units must be positive");
+
+    auto kernel = weights.take ("weights", static_cast<size_t> (inputSize * units), dims ({ inputSize, units }));
+    auto bias = config.flag ("use_bias", true) ? weights.take ("bias", static_cast<size_t> (units), std::to_string (units))
+                                               : std::vector<float>();
+
+    TensorShape outputShape = input;
+    outputShape.dims.back() = units;
+
+    BuiltLayer built;
+    built.outputs.push_back (arena.allocate (outputShape));
+    built.operation = std::make_unique<DenseLayer> (leadingSize (input), inputSize, units, std::move (kernel), std::move (bias),
+                                                    config.activation ("activation", std::string ("linear")),
+                                                    layer.inputs[0].data, built.outputs[0].data);
+    return built;
+}
+
+BuiltLayer buildConcatenate (const LayerDescription& layer, TensorArena& arena)
+{
+    requireInputCount (layer, 2, 64);
+    const TensorShape& first = layer.inputs[0].shape;
+    if (first.rank() < 1)
+        fail (layer, "cannot concatenate scalars");
+    ConfigReader (layer).requireLastAxis (first.rank());
+
+    std::vector<ConcatenateLayer::Part> parts;
+    TensorShape outputShape = first;
+    outputShape.dims.back() = 0;
+    for (const auto& input : layer.inputs)
+    {
+        const bool leadingMatch = input.shape.rank() == first.rank()
+                               && std::equal (first.dims.begin(), first.dims.end() - 1, input.shape.dims.begin());
+        if (! leadingMatch)
+            fail (layer, "inputs " + first.toString() + " and " + input.shape.toString()
+                       + " differ in more than the last axis");
+        parts.push_back ({ input.data, input.shape.last() });
+        outputShape.dims.back() += input.shape.last();
+    }
+
+    BuiltLayer built;
+    built.outputs.push_back (arena.allocate (outputShape));
+    built.operation = std::make_unique<ConcatenateLayer> (leadingSize (first), std::move (parts), built.outputs[0].data);
+    return built;
+}
+
+BuiltLayer buildGru (const LayerDescription& layer, LayerWeights& weights, TensorArena& arena)
+{
+    requireInputCount (layer, 1, 2);
+    const TensorShape& input = layer.inputs[0].shape;
+    if (input.rank() != 2)
+        fail (layer, "expects a (steps, features) sequence, got " + input.toString());
+
+    const ConfigReader config (layer);
+    GruSettings settings;
+    settings.steps = input.dims[0];
+    settings.inputSize = input.dims[1];
+    settings.units = config.integer ("units");
+    settings.activation = config.activation ("activation");
+    settings.recurrentActivation = config.activation ("recurrent_activation");
+    settings.resetAfter = config.flag ("reset_after");
+    settings.returnSequences = config.flag ("return_sequences", false);
+    const bool returnState = config.flag ("return_state", false);
+    const int u = settings.units;
+
+    if (u < 1)
+        fail (layer, "units must be positive");
+    if (config.flag ("go_backwards", false))
+        fail (layer, "go_backwards is not supported");
+    if (config.flag ("stateful", false))
+        fail (layer, "stateful is not supported; pass the state as an input");
+    if (config.flag ("time_major", false))
+        fail (layer, "time_major is not supported");
+
+    const float* initialState = nullptr;
+    if (layer.inputs.size() == 2)
+    {
+        if (layer.inputs[1].shape != TensorShape { { u } })
+            fail (layer, "initial state of shape " + layer.inputs[1].shape.toString() + ", expected " + std::to_string (u));
+        initialState = layer.inputs[1].data;
+    }
+
+    auto kernel = weights.take ("weights", static_cast<size_t> (settings.inputSize * 3 * u), dims ({ settings.inputSize, 3 * u }));
+    auto recurrentKernel = weights.take ("recurrent_weights", static_cast<size_t> (u * 3 * u), dims ({ u, 3 * u }));
+    std::vector<float> bias;
+    if (config.flag ("use_bias", true))
+        bias = settings.resetAfter ? weights.take ("bias", static_cast<size_t> (6 * u), dims ({ 2, 3 * u }))
+                                   : weights.take ("bias", static_cast<size_t> (3 * u), std::to_string (3 * u));
+
+    BuiltLayer built;
+    const TensorRef state = arena.allocate (TensorShape { { u } });
+    if (settings.returnSequences)
+        built.outputs.push_back (arena.allocate (TensorShape { { settings.steps, u } }));
+    else
+        built.outputs.push_back (state); // the last output is the final state
+    if (returnState)
+        built.outputs.push_back (state);
+
+    built.operation = std::make_unique<GruLayer> (settings, std::move (kernel), std::move (recurrentKernel), std::move (bias),
+                                                  layer.inputs[0].data, initialState,
+                                                  settings.returnSequences ? built.outputs[0].data : nullptr, state.data);
+    return built;
+}
+
+BuiltLayer buildUpSampling (const LayerDescription& layer, TensorArena& arena)
+{
+    const TensorShape& input = singleInputShape (layer, 2);
+    const int factor = ConfigReader (layer).integer ("size");
+    if (factor < 1)
+        fail (layer, "size must be positive");
+
+    BuiltLayer built;
+    built.outputs.push_back (arena.allocate (TensorShape { { input.dims[0] * factor, input.dims[1] } }));
+    built.operation = std::make_unique<UpSamplingLayer> (input.dims[0], input.dims[1], factor,
+                                                         layer.inputs[0].data, built.outputs[0].data);
+    return built;
+}
+
+} // namespace
+
+bool isSupportedLayerClass (const std::string& className)
+{
+    for (const char* supported : { "InputLayer", "Reshape", "Flatten", "Cropping1D", "TimeDistributed", "BatchNormalization",
+                                   "Conv1D", "Conv2D", "Dense", "Concatenate", "GRU", "UpSampling1D" })
+        if (className == supported)
+            return true;
+    return false;
+}
+
+BuiltLayer buildLayer (const LayerDescription& layer, LayerWeights& weights, TensorArena& arena)
+{
+    if (! layer.config.is_object())
+        fail (layer, "has no config object");
+
+    const auto& c = layer.className;
+    if (c == "Reshape")            return buildReshape (layer);
+    if (c == "Flatten")            return buildFlatten (layer);
+    if (c == "Cropping1D")
+    {
+        singleInputShape (layer, 2);
+        return buildCropping (layer, layer, arena);
+    }
+    if (c == "TimeDistributed")    return buildTimeDistributed (layer, weights, arena);
+    if (c == "BatchNormalization") return buildBatchNormalization (layer, weights, arena);
+    if (c == "Conv1D")             return buildConvolution (layer, 1, weights, arena);
+    if (c == "Conv2D")             return buildConvolution (layer, 2, weights, arena);
+    if (c == "Dense")              return buildDense (layer, weights, arena);
+    if (c == "Concatenate")        return buildConcatenate (layer, arena);
+    if (c == "GRU")                return buildGru (layer, weights, arena);
+    if (c == "UpSampling1D")       return buildUpSampling (layer, arena);
+
+    fail (layer, "layer type '" + c + "' is not supported");
+}
+
+} // namespace nn

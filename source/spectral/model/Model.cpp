@@ -1,0 +1,302 @@
+#include "spectral/model/Model.h"
+
+#include "spectral/model/LayerFactory.h"
+#include "spectral/model/Operation.h"
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+
+namespace nn
+{
+namespace
+{
+
+using nlohmann::json;
+
+class Stopwatch
+{
+public:
+    std::string elapsed() const
+    {
+        const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+        char text[32];
+        std::snprintf (text, sizeof (text), "%.3f s", seconds.count());
+        return text;
+    }
+
+private:
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+};
+
+void logToStandardOutput (const std::string& message)
+{
+    std::cout << message << std::endl; // endl flushes: the messages are progress reports
+}
+
+// [layer name, node index, tensor index (, kwargs)] in Keras 2 style.
+struct Connection
+{
+    std::string layer;
+    int tensor = 0;
+};
+
+Connection parseConnection (const json& entry, const std::string& context)
+{
+    if (entry.is_object())
+        throw ModelLoadError (context + ": Keras 3 style nodes ({\"args\": ..., \"kwargs\": ...}) are not supported; "
+                                        "export the model with Keras 2 style inbound_nodes");
+
+    const bool wellFormed = entry.is_array() && (entry.size() == 3 || entry.size() == 4) && entry[0].is_string()
+                         && entry[1].is_number_integer() && entry[2].is_number_integer();
+    if (! wellFormed)
+        throw ModelLoadError (context + ": connection " + entry.dump() + " is not [layer, node, tensor, {}]");
+
+    if (entry[1].get<int>() != 0)
+        throw ModelLoadError (context + ": connection " + entry.dump()
+                              + " uses node " + std::to_string (entry[1].get<int>()) + "; layers called more than once are not supported");
+
+    if (entry.size() == 4)
+    {
+        const json& kwargs = entry[3];
+        if (! kwargs.is_object())
+            throw ModelLoadError (context + ": connection " + entry.dump() + " has keyword arguments that are not an object");
+        for (const auto& item : kwargs.items())
+            if (item.key() != "training")
+                throw ModelLoadError (context + ": keyword argument '" + item.key() + "' in a connection is not supported");
+    }
+
+    return { entry[0].get<std::string>(), entry[2].get<int>() };
+}
+
+TensorShape shapeFromJson (const json& dims, const std::string& context)
+{
+    TensorShape shape;
+    if (! dims.is_array())
+        throw ModelLoadError (context + ": expected a list of dimensions, got " + dims.dump());
+    for (const auto& d : dims)
+    {
+        if (! d.is_number_integer() || d.get<int>() < 1)
+            throw ModelLoadError (context + ": invalid dimension in " + dims.dump());
+        shape.dims.push_back (d.get<int>());
+    }
+    return shape;
+}
+
+const json& member (const json& object, const char* key, const std::string& context)
+{
+    if (! object.is_object() || ! object.contains (key))
+        throw ModelLoadError (context + ": missing '" + key + "'");
+    return object.at (key);
+}
+
+} // namespace
+
+// Resolves the functional graph from its outputs, building each layer once
+// after its inputs, so the operations end up in a valid evaluation order.
+class ModelBuilder
+{
+public:
+    std::unique_ptr<Model> build (std::string_view text, const Model::Logger& log)
+    {
+        Stopwatch parseTime;
+        try
+        {
+            document = json::parse (text.begin(), text.end());
+        }
+        catch (const json::parse_error& error)
+        {
+            throw ModelLoadError (std::string ("model file is not valid JSON: ") + error.what());
+        }
+        log ("Model JSON parsed (" + std::to_string (text.size()) + " bytes) in " + parseTime.elapsed());
+
+        Stopwatch buildTime;
+        try
+        {
+            buildModel();
+        }
+        catch (const json::exception& error)
+        {
+            // Checked accessors cover the expected structure; this catches the rest.
+            throw ModelLoadError (std::string ("model file has an unexpected structure: ") + error.what());
+        }
+        log ("Model '" + model->modelName + "' built: " + std::to_string (model->operations.size()) + " operations, "
+             + std::to_string (model->parameters) + " weights, in " + buildTime.elapsed());
+        return std::move (model);
+    }
+
+private:
+    void buildModel()
+    {
+        const std::string format = document.is_object() ? document.value ("image_data_format", "") : "";
+        if (format != "channels_last")
+            throw ModelLoadError ("image_data_format '" + format + "' is not supported; only channels_last");
+
+        const json& architecture = member (document, "architecture", "model file");
+        const std::string modelClass = architecture.value ("class_name", "");
+        if (modelClass != "Functional" && modelClass != "Model")
+            throw ModelLoadError ("architecture class '" + modelClass + "' is not supported; only functional models");
+
+        const json& config = member (architecture, "config", "architecture");
+        model->modelName = config.value ("name", "");
+        trainableParams = document.contains ("trainable_params") ? &document["trainable_params"] : nullptr;
+
+        for (const auto& layer : member (config, "layers", "architecture config"))
+        {
+            const std::string name = member (layer, "name", "layer entry").get<std::string>();
+            if (! layersByName.emplace (name, &layer).second)
+                throw ModelLoadError ("layer '" + name + "' appears twice");
+
+            // Refused even where unused: such a file was not made for this runtime.
+            const std::string className = member (layer, "class_name", "layer '" + name + "'").get<std::string>();
+            if (! isSupportedLayerClass (className))
+                throw ModelLoadError ("layer '" + name + "' (" + className + "): layer type '" + className + "' is not supported");
+        }
+
+        buildInputs (member (config, "input_layers", "architecture config"));
+
+        for (const auto& entry : member (config, "output_layers", "architecture config"))
+        {
+            const Connection connection = parseConnection (entry, "output_layers");
+            const TensorRef output = resolve (connection, "output_layers");
+            model->outputShapeList.push_back (output.shape);
+            model->outputNameList.push_back (connection.layer + (connection.tensor == 0 ? "" : ":" + std::to_string (connection.tensor)));
+            model->outputSources.push_back (output.data);
+        }
+
+        checkDeclaredShapes ("input_shapes", model->inputShapeList, model->inputNameList);
+        checkDeclaredShapes ("output_shapes", model->outputShapeList, model->outputNameList);
+    }
+
+    void buildInputs (const json& inputLayers)
+    {
+        for (const auto& entry : inputLayers)
+        {
+            const Connection connection = parseConnection (entry, "input_layers");
+            const json& layer = findLayer (connection.layer, "input_layers");
+            const std::string context = "layer '" + connection.layer + "'";
+            if (layer.value ("class_name", "") != "InputLayer")
+                throw ModelLoadError (context + " is listed in input_layers but is not an InputLayer");
+            if (built.count (connection.layer) != 0)
+                throw ModelLoadError (context + " is listed twice in input_layers");
+
+            const json& batchShape = member (member (layer, "config", context), "batch_input_shape", context + " config");
+            if (! batchShape.is_array() || batchShape.empty() || ! batchShape[0].is_null())
+                throw ModelLoadError (context + ": batch_input_shape must start with a free batch dimension");
+
+            const TensorRef input = arena.allocate (shapeFromJson (json (batchShape.begin() + 1, batchShape.end()), context));
+            built[connection.layer] = { input };
+            model->inputShapeList.push_back (input.shape);
+            model->inputNameList.push_back (connection.layer);
+            model->inputBuffers.push_back (input.data);
+        }
+    }
+
+    const json& findLayer (const std::string& name, const std::string& referrer) const
+    {
+        const auto it = layersByName.find (name);
+        if (it == layersByName.end())
+            throw ModelLoadError (referrer + " refers to layer '" + name + "', which does not exist");
+        return *it->second;
+    }
+
+    TensorRef resolve (const Connection& connection, const std::string& referrer)
+    {
+        const auto& outputs = buildLayerNamed (connection.layer, referrer);
+        if (connection.tensor < 0 || connection.tensor >= static_cast<int> (outputs.size()))
+            throw ModelLoadError (referrer + " asks for tensor " + std::to_string (connection.tensor) + " of layer '"
+                                  + connection.layer + "', which has " + std::to_string (outputs.size()));
+        return outputs[static_cast<size_t> (connection.tensor)];
+    }
+
+    const std::vector<TensorRef>& buildLayerNamed (const std::string& name, const std::string& referrer)
+    {
+        if (const auto it = built.find (name); it != built.end())
+            return it->second;
+
+        const json& layer = findLayer (name, referrer);
+        const std::string context = "layer '" + name + "'";
+        const std::string className = member (layer, "class_name", context).get<std::string>();
+        if (className == "InputLayer")
+            throw ModelLoadError (context + " is an input that is not listed in input_layers");
+        if (! inProgress.insert (name).second)
+            throw ModelLoadError (context + " depends on its own output");
+
+        const json& nodes = member (layer, "inbound_nodes", context);
+        if (! nodes.is_array() || nodes.empty())
+            throw ModelLoadError (context + " (" + className + ") has no inbound connections");
+        if (nodes.size() > 1)
+            throw ModelLoadError (context + " (" + className + ") is called more than once, which is not supported");
+        if (nodes[0].is_object())
+            parseConnection (nodes[0], context); // reports the Keras 3 style
+        if (! nodes[0].is_array() || nodes[0].empty())
+            throw ModelLoadError (context + " (" + className + ") has no inbound connections");
+
+        std::vector<TensorRef> inputs;
+        for (const auto& entry : nodes[0])
+            inputs.push_back (resolve (parseConnection (entry, context), context));
+
+        const json* params = trainableParams != nullptr && trainableParams->contains (name) ? &(*trainableParams)[name] : nullptr;
+        LayerWeights weights (params, name, model->parameters);
+        const LayerDescription description { name, className, member (layer, "config", context), std::move (inputs) };
+        BuiltLayer result = buildLayer (description, weights, arena);
+
+        if (result.operation != nullptr)
+            model->operations.push_back (std::move (result.operation));
+        inProgress.erase (name);
+        return built[name] = std::move (result.outputs);
+    }
+
+    void checkDeclaredShapes (const char* key, const std::vector<TensorShape>& actual, const std::vector<std::string>& names) const
+    {
+        if (! document.contains (key))
+            return;
+
+        const json& declared = document.at (key);
+        if (! declared.is_array() || declared.size() != actual.size())
+            throw ModelLoadError (std::string (key) + " lists " + (declared.is_array() ? std::to_string (declared.size()) : "no")
+                                  + " shapes, the graph has " + std::to_string (actual.size()));
+
+        for (size_t i = 0; i < actual.size(); ++i)
+        {
+            const TensorShape shape = shapeFromJson (declared[i], key);
+            if (shape != actual[i])
+                throw ModelLoadError (std::string (key) + " gives " + shape.toString() + " for '" + names[i]
+                                      + "', the graph computes " + actual[i].toString());
+        }
+    }
+
+    json document;
+    const json* trainableParams = nullptr;
+    std::unique_ptr<Model> model { new Model() };
+    TensorArena arena { model->tensorStorage };
+    std::map<std::string, const json*> layersByName;
+    std::map<std::string, std::vector<TensorRef>> built;
+    std::set<std::string> inProgress;
+};
+
+Model::Model() = default;
+Model::~Model() = default;
+
+std::unique_ptr<Model> Model::load (std::string_view jsonText, Logger logger)
+{
+    ModelBuilder builder;
+    return builder.build (jsonText, logger ? logger : Logger (logToStandardOutput));
+}
+
+void Model::predict (const float* const* inputs, float* const* outputs) noexcept
+{
+    for (size_t i = 0; i < inputBuffers.size(); ++i)
+        std::copy_n (inputs[i], inputShapeList[i].size(), inputBuffers[i]);
+
+    for (auto& operation : operations)
+        operation->run();
+
+    for (size_t i = 0; i < outputSources.size(); ++i)
+        std::copy_n (outputSources[i], outputShapeList[i].size(), outputs[i]);
+}
+
+} // namespace nn
