@@ -4,6 +4,7 @@
 #include <ebur128.h>
 #include <gtest/gtest.h>
 #include <functional>
+#include <ostream>
 #include <memory>
 #include <string>
 
@@ -18,6 +19,8 @@ struct ReferenceCase
     double sampleRate;
     std::function<std::vector<float> (double rate, int length)> makeSignal;
 };
+
+void PrintTo (const ReferenceCase& c, std::ostream* os) { *os << c.name; }
 
 struct ReferenceMeterDeleter
 {
