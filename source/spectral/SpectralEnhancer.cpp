@@ -1,22 +1,212 @@
 #include "spectral/SpectralEnhancer.h"
+#include "processor/ProcessingSettings.h"
 
-#include <cstddef>
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+    bool noiseReductionPathRuns (const ProcessingSettings& s, bool linked) noexcept
+    {
+        // The automatic level needs the network's speech estimate even with
+        // noise reduction switched off.
+        return (s.denoiseOn || (s.autoLevel && s.loudnessOn)) && ! s.bypass && ! linked;
+    }
+
+    bool equalisationPathRuns (const ProcessingSettings& s, bool linked) noexcept
+    {
+        return s.eqOn && ! s.bypass && ! linked;
+    }
+}
+
+SpectralEnhancer::SpectralEnhancer()
+{
+    // Hann window of 2049 points; its first 2048 values are the periodic Hann
+    // window of 2048, whose copies at half overlap sum to one.
+    for (int i = 0; i <= frameLength; ++i)
+    {
+        const float angle = (float) (2 * i) * juce::MathConstants<float>::pi / (float) frameLength;
+        window[(std::size_t) i] = (float) (0.5 - 0.5 * (double) std::cos (angle));
+    }
+
+    // Scales magnitudes so a full-scale sine at a bin centre reads about 1.
+    float windowSum = 0.0f;
+    for (int i = 0; i < frameLength; ++i)
+        windowSum += 1.0f * window[(std::size_t) i];
+    magnitudeScale = 2.0f / windowSum;
+}
 
 void SpectralEnhancer::pushSample (float sample) noexcept
 {
-    pending[(std::size_t) pendingWrite] = sample;
-    pendingWrite = (pendingWrite + 1) % (int) pending.size();
+    if (inputFill == frameLength)
+        processFrame();
+
+    inputFifo[(std::size_t) inputFill] = sample;
+    ++inputFill;
 }
 
 float SpectralEnhancer::pullSample() noexcept
 {
-    const float sample = pending[(std::size_t) pendingRead];
-    pendingRead = (pendingRead + 1) % (int) pending.size();
-    return sample;
+    if (available <= 0)
+        return 0.0f;
+
+    const int readIndex = (ringWrite - available + outputRingLength) % outputRingLength;
+    --available;
+    return outputRing[(std::size_t) readIndex];
 }
 
 void SpectralEnhancer::reset() noexcept
 {
-    pending.fill (0.0f);
-    pendingRead = pendingWrite = 0;
+    inputFill = 0;
+    inputFifo.fill (0.0f);
+    work.fill (0.0f);
+    overlapBuffer.fill (0.0f);
+    analysisHistory.clear();
+    synthesisHistory.clear();
+    outputRing.fill (0.0f);
+    ringWrite = 0;
+    available = 0;
+    // The networks' recurrent state and feature history are cleared here too
+    // once the network holders are part of the stage.
+}
+
+void SpectralEnhancer::updateDenoiseGain (const GainCurves::Curve& rawCurve) noexcept
+{
+    GainCurves::smoothNoiseReductionCurve (rawCurve, denoiseGain, fft, curveWork.data());
+}
+
+void SpectralEnhancer::updateEqCurve (const GainCurves::Curve& rawCurve, int mode) noexcept
+{
+    eqCurve = rawCurve;
+    GainCurves::shapeEqualisationCurve (eqCurve, mode);
+    GainCurves::smoothEqualisationCurve (eqCurve);
+}
+
+void SpectralEnhancer::processFrame() noexcept
+{
+    ++frameCount;
+
+    analyseFrame();
+    analysisHistory.push (frameMagnitudes.data(), framePhases.data());
+
+    runNoiseReductionPath();
+    runEqualisationPath();
+
+    applyGainsToDelayedFrame();
+    synthesisHistory.push (gainedMagnitudes.data(), gainedPhases.data());
+
+    synthesiseNewestFrame();
+    overlapAddIntoRing();
+
+    std::copy (inputFifo.begin() + hopLength, inputFifo.end(), inputFifo.begin());
+    inputFill = hopLength;
+}
+
+void SpectralEnhancer::analyseFrame() noexcept
+{
+    for (int i = 0; i < frameLength; ++i)
+        work[(std::size_t) i] = inputFifo[(std::size_t) i] * window[(std::size_t) i];
+    std::fill (work.begin() + frameLength, work.end(), 0.0f);
+
+    fft.performRealOnlyForwardTransform (work.data(), true);
+
+    int binsAtFloor = 0;
+    for (int k = 0; k < numBins; ++k)
+    {
+        const float re = work[2 * (std::size_t) k];
+        const float im = work[2 * (std::size_t) k + 1];
+        const auto magnitude = (float) std::sqrt ((double) re * re + (double) im * im) * magnitudeScale;
+        frameMagnitudes[(std::size_t) k] = magnitude;
+        framePhases[(std::size_t) k] = std::atan2 (im, re);
+
+        const float logMagnitude = std::log (magnitude);
+        if (! std::isfinite (logMagnitude) || logMagnitude <= FrameHistory::logFloor)
+            ++binsAtFloor;
+    }
+
+    // A frame with nothing above the floor in any bin is digital silence.
+    if (binsAtFloor == numBins)
+        frameMagnitudes.fill (0.0f);
+}
+
+void SpectralEnhancer::runNoiseReductionPath() noexcept
+{
+    if (settings == nullptr || ! noiseReductionPathRuns (*settings, linked))
+        return;
+
+    // Network hook: the noise-reduction network reads frameMagnitudes[0..393],
+    // sets the engine's speech activity and yields a raw curve (all zeros when
+    // its silent-frame rule skips inference), which goes through
+    // updateDenoiseGain. Until it is part of the stage, denoiseGain keeps its value.
+}
+
+void SpectralEnhancer::runEqualisationPath() noexcept
+{
+    if (settings == nullptr || ! equalisationPathRuns (*settings, linked))
+        return;
+
+    // Network hook: the equalisation network reads frameMagnitudes[0..393]
+    // and yields 128 band values; expandBandsToBins with eqAmount * 1.2, then
+    // updateEqCurve with the truncated eqExpert mode (or a zero eqCurve when
+    // its silent-frame rule fires). Until then, eqCurve keeps its value.
+}
+
+void SpectralEnhancer::applyGainsToDelayedFrame() noexcept
+{
+    // The frame one hop older than the newest: the networks saw one frame past it.
+    const int delayedFrame = analysisHistory.frameIndexBack (2);
+    const auto curves = GainCurves::activeCurves (settings, denoiseGain, eqCurve);
+
+    for (int k = 0; k < numBins; ++k)
+    {
+        const float logMagnitude = analysisHistory.logMagnitude (delayedFrame, k);
+        gainedMagnitudes[(std::size_t) k] = GainCurves::gainedMagnitude (logMagnitude, k, curves);
+        gainedPhases[(std::size_t) k] = analysisHistory.phase (delayedFrame, k);
+    }
+}
+
+void SpectralEnhancer::synthesiseNewestFrame() noexcept
+{
+    const int newest = synthesisHistory.frameIndexBack (1);
+
+    int binsAtFloor = 0;
+    for (int k = 0; k < numBins; ++k)
+    {
+        const float magnitude = synthesisHistory.magnitude (newest, k);
+        const float phase = synthesisHistory.phase (newest, k);
+        work[2 * (std::size_t) k] = magnitude * std::cos (phase);
+        work[2 * (std::size_t) k + 1] = magnitude * std::sin (phase);
+
+        if (synthesisHistory.logMagnitude (newest, k) <= FrameHistory::logFloor)
+            ++binsAtFloor;
+    }
+
+    // Nothing above the floor: the frame is silence, and skipping the inverse
+    // transform keeps it exactly zero.
+    if (binsAtFloor == numBins)
+    {
+        std::fill (work.begin(), work.begin() + frameLength, 0.0f);
+        return;
+    }
+
+    std::fill (work.begin() + 2 * numBins, work.end(), 0.0f);
+    fft.performRealOnlyInverseTransform (work.data()); // scaled by 1/2048
+    ++inverseTransformCount;
+}
+
+void SpectralEnhancer::overlapAddIntoRing() noexcept
+{
+    // No synthesis window: the analysis windows at half overlap sum to one;
+    // dividing by magnitudeScale undoes the analysis scaling.
+    for (int i = 0; i < hopLength; ++i)
+    {
+        const float y = work[(std::size_t) i] + overlapBuffer[(std::size_t) i];
+        outputRing[(std::size_t) ringWrite] = y / magnitudeScale;
+        ringWrite = ringWrite + 1 == outputRingLength ? 0 : ringWrite + 1;
+    }
+    // Only a caller that stops pulling altogether could fill the ring; the
+    // oldest samples are then overwritten and the count stays truthful.
+    available = std::min (available + hopLength, outputRingLength);
+
+    std::copy (work.begin() + hopLength, work.begin() + frameLength, overlapBuffer.begin());
 }

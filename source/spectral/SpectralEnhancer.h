@@ -1,29 +1,101 @@
 #pragma once
 
+#include "spectral/FrameHistory.h"
+#include "spectral/GainCurves.h"
+
+#include <juce_dsp/juce_dsp.h>
+
 #include <array>
+#include <cstdint>
 
 struct ProcessingSettings;
 
-// Frame-based part of the engine: framing, transforms, the two networks and
-// the per-bin gain curves.
+// Frame-based part of the engine. Samples go in one at a time; every hop of
+// 1024 a Hann-windowed frame of 2048 is transformed, the networks look at its
+// magnitudes, and the frame one hop older is resynthesised with the per-bin
+// gain curves applied and overlap-added into an output ring. The newest frame
+// serves as the networks' one frame of look-ahead. Steady-state delay: 3072
+// samples (2048 to fill the first frame plus one hop of look-ahead).
 class SpectralEnhancer
 {
 public:
-    static constexpr int curveLength = 394; // bins above 393 use bin 393
+    static constexpr int fftOrder = 11;
+    static constexpr int frameLength = 1 << fftOrder;  // samples
+    static constexpr int hopLength = frameLength / 2;  // samples
+    static constexpr int numBins = frameLength / 2 + 1;
+    static constexpr int curveLength = GainCurves::curveLength; // bins above 393 use bin 393
+    static constexpr int historyFrames = 150;
+    // The engine hands at most maxChunkSamples (4096) samples per chunk, which
+    // keeps the unpulled output below 2048 + 4096 samples; the ring has ample room.
+    static constexpr int outputRingLength = 16384;
 
+    // Sizes everything; processing never allocates.
+    SpectralEnhancer();
+
+    // Completing a frame processes it inside this call.
     void pushSample (float sample) noexcept;
+
+    // The next finished sample, or 0 without consuming anything when none is ready.
     float pullSample() noexcept;
+
+    // Clears the streaming state; the gain curves are kept.
     void reset() noexcept;
 
+    // Seams for the network paths: a raw noise-reduction curve (394 log
+    // attenuations, already bounded) is smoothed into denoiseGain; a raw
+    // equalisation curve is shaped for its mode and smoothed into eqCurve.
+    void updateDenoiseGain (const GainCurves::Curve& rawCurve) noexcept;
+    void updateEqCurve (const GainCurves::Curve& rawCurve, int mode) noexcept;
+
+    // Set by the engine before each chunk.
     const ProcessingSettings* settings = nullptr;
+    // A linked engine applies curves copied from the mid engine and runs no network.
+    bool linked = false;
 
     // Natural-log attenuations per bin; copied between engines in linked stereo.
-    std::array<float, curveLength> denoiseGain {};
-    std::array<float, curveLength> eqCurve {};
+    GainCurves::Curve denoiseGain {};
+    GainCurves::Curve eqCurve {};
+
+    // Observation for tests and benchmarks.
+    int availableSamples() const noexcept        { return available; }
+    std::int64_t framesProcessed() const noexcept { return frameCount; }
+    std::int64_t inverseTransforms() const noexcept { return inverseTransformCount; }
+    float getMagnitudeScale() const noexcept     { return magnitudeScale; }
+    float windowValue (int i) const noexcept     { return window[(std::size_t) i]; }
 
 private:
-    // Placeholder until the spectral stage lands: a pass-through queue.
-    std::array<float, 8192> pending {};
-    int pendingRead = 0;
-    int pendingWrite = 0;
+    void processFrame() noexcept;
+    void analyseFrame() noexcept;
+    void runNoiseReductionPath() noexcept;
+    void runEqualisationPath() noexcept;
+    void applyGainsToDelayedFrame() noexcept;
+    void synthesiseNewestFrame() noexcept;
+    void overlapAddIntoRing() noexcept;
+
+    juce::dsp::FFT fft { fftOrder };
+    std::array<float, frameLength + 1> window {};
+    float magnitudeScale = 1.0f / 512.0f;
+
+    std::array<float, frameLength> inputFifo {};
+    int inputFill = 0;
+    std::array<float, GainCurves::transformWorkLength> work {};
+    std::array<float, GainCurves::transformWorkLength> curveWork {};
+
+    // The newest analysed frame; the networks read bins 0..393 of frameMagnitudes.
+    std::array<float, numBins> frameMagnitudes {};
+    std::array<float, numBins> framePhases {};
+    // The delayed frame after the gains.
+    std::array<float, numBins> gainedMagnitudes {};
+    std::array<float, numBins> gainedPhases {};
+
+    FrameHistory analysisHistory { historyFrames, numBins };
+    FrameHistory synthesisHistory { historyFrames, numBins };
+
+    std::array<float, hopLength> overlapBuffer {};
+    std::array<float, outputRingLength> outputRing {};
+    int ringWrite = 0;
+    int available = 0;
+
+    std::int64_t frameCount = 0;
+    std::int64_t inverseTransformCount = 0;
 };

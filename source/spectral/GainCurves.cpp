@@ -1,0 +1,176 @@
+#include "spectral/GainCurves.h"
+#include "processor/ProcessingSettings.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace GainCurves
+{
+
+void expandBandsToBins (const BandValues& bands, float maxAttenuation, Curve& raw) noexcept
+{
+    // First bin and bins per band of each group, lowest group first.
+    struct Group { int firstBin; int firstBand; int binsPerBand; int endBin; };
+    static constexpr Group groups[] { {   2,   2, 1,  30 },
+                                      {  30,  30, 2,  90 },
+                                      {  90,  60, 4, 330 },
+                                      { 330, 120, 8, curveLength } };
+
+    raw[0] = raw[1] = std::min (maxAttenuation, 13.0f);
+
+    for (const auto& group : groups)
+        for (int bin = group.firstBin; bin < group.endBin; ++bin)
+        {
+            const int band = group.firstBand + (bin - group.firstBin) / group.binsPerBand;
+            raw[(std::size_t) bin] = std::min (maxAttenuation, bands[(std::size_t) band]);
+        }
+}
+
+void smoothNoiseReductionCurve (const Curve& raw, Curve& smoothed,
+                                const juce::dsp::FFT& fft, float* work) noexcept
+{
+    constexpr int n = transformLength;
+
+    // Linear gains as a real, zero-phase spectrum, interleaved re, im.
+    for (int k = 0; k < spectrumBins; ++k)
+    {
+        work[2 * k] = std::exp (-valueForBin (raw, k));
+        work[2 * k + 1] = 0.0f;
+    }
+    std::fill (work + 2 * spectrumBins, work + transformWorkLength, 0.0f);
+
+    fft.performRealOnlyInverseTransform (work); // h[0..2047], scaled by 1/2048
+
+    // Lag window: full weight up to lag 63, a linear taper to 1/192 at lag 255,
+    // nothing from lag 256 on. Lag 1024 (Nyquist) is left alone.
+    for (int lag = 64; lag < 256; ++lag)
+    {
+        const float taper = (float) (256 - lag) / 192.0f;
+        work[lag] *= taper;
+        work[n - lag] *= taper;
+    }
+    std::fill (work + 256, work + 1024, 0.0f);
+    std::fill (work + 1025, work + n - 255, 0.0f);
+
+    fft.performRealOnlyForwardTransform (work, true);
+
+    for (int k = 0; k < curveLength; ++k)
+    {
+        const double re = work[2 * k];
+        const double im = work[2 * k + 1];
+        const auto magnitude = (float) std::sqrt (re * re + im * im);
+        const float logMagnitude = std::log (magnitude);
+        smoothed[(std::size_t) k] = std::isfinite (logMagnitude) ? -logMagnitude : 5.0f;
+    }
+}
+
+ShapeFactor equalisationShapeFactor (int mode, int bin) noexcept
+{
+    // Last bin of each row, then the multipliers of modes 0, 1 and 2 and the
+    // offset mode 2 adds after multiplying.
+    struct Row { int lastBin; double mode0; double mode1; double mode2; double mode2Offset; };
+    static constexpr Row rows[] {
+        {  29, 1.0,  0.8,  0.5,  0.0 },
+        {  33, 1.0,  0.8,  0.54, 0.0 },
+        {  37, 1.0,  0.8,  0.6,  0.0 },
+        {  39, 1.0,  0.82, 0.64, 0.0 },
+        {  41, 1.0,  0.84, 0.68, 0.0 },
+        {  43, 0.98, 0.86, 0.68, 0.0 },
+        {  45, 0.96, 0.88, 0.72, 0.0 },
+        {  47, 0.95, 0.9,  0.72, 0.0 },
+        {  49, 0.95, 0.92, 0.76, 0.0 },
+        {  51, 0.95, 0.94, 0.76, 0.0 },
+        {  53, 0.95, 0.96, 0.8,  0.0 },
+        {  55, 0.95, 0.98, 0.8,  0.0 },
+        {  59, 0.95, 1.0,  0.84, 0.0 },
+        {  63, 0.95, 1.0,  0.88, 0.0 },
+        {  67, 0.95, 1.0,  0.92, 0.0 },
+        {  71, 0.95, 1.0,  0.94, 0.0 },
+        {  75, 0.95, 1.0,  0.96, 0.0 },
+        {  79, 0.95, 1.0,  0.98, 0.0 },
+        {  83, 0.95, 1.0,  1.1,  0.0 },
+        {  87, 0.95, 1.0,  1.1,  0.01 },
+        { 119, 0.95, 1.0,  1.15, 0.05 },
+        { 139, 0.95, 1.0,  1.2,  0.1 },
+        { 393, 0.95, 1.0,  1.2,  0.15 },
+    };
+
+    for (const auto& row : rows)
+    {
+        if (bin > row.lastBin)
+            continue;
+
+        switch (mode)
+        {
+            case 0:  return { row.mode0, 0.0 };
+            case 1:  return { row.mode1, 0.0 };
+            default: return { row.mode2, row.mode2Offset };
+        }
+    }
+    return {};
+}
+
+void shapeEqualisationCurve (Curve& curve, int mode) noexcept
+{
+    for (int bin = 0; bin < curveLength; ++bin)
+    {
+        const auto factor = equalisationShapeFactor (mode, bin);
+        auto& value = curve[(std::size_t) bin];
+        value = (float) ((double) value * factor.scale + factor.offset);
+    }
+}
+
+void smoothEqualisationCurve (Curve& c) noexcept
+{
+    constexpr float keep = 0.85f;
+    constexpr float blend = 1.0f - keep; // 0.14999998 in single precision
+    constexpr float maxStep = 0.8f;      // largest change between neighbouring bins
+
+    for (int i = curveLength - 3; i >= 0; --i)
+    {
+        const float next = c[(std::size_t) i + 1];
+        float y = keep * c[(std::size_t) i] + blend * next;
+        if (y - next > maxStep)
+            y = next + maxStep;
+        if (next - y > maxStep)
+            y = next - maxStep;
+        c[(std::size_t) i] = y;
+    }
+
+    for (int i = 1; i <= curveLength - 2; ++i)
+    {
+        const float previous = c[(std::size_t) i - 1];
+        float y = keep * c[(std::size_t) i] + blend * previous;
+        if (y - previous > maxStep)
+            y = previous + maxStep;
+        if (previous - y > maxStep)
+            y = previous - maxStep;
+        c[(std::size_t) i] = y;
+    }
+}
+
+ActiveCurves activeCurves (const ProcessingSettings* settings,
+                           const Curve& denoiseGain, const Curve& eqCurve) noexcept
+{
+    if (settings == nullptr || settings->bypass)
+        return {};
+
+    return { settings->denoiseOn ? &denoiseGain : nullptr,
+             settings->eqOn ? &eqCurve : nullptr };
+}
+
+float gainedMagnitude (float logMagnitude, int bin, const ActiveCurves& curves) noexcept
+{
+    float x = logMagnitude;
+    if (curves.denoise != nullptr)
+        x -= valueForBin (*curves.denoise, bin);
+    if (curves.equalisation != nullptr)
+        x -= valueForBin (*curves.equalisation, bin);
+
+    const float magnitude = std::exp (x);
+    return std::isnan (magnitude) ? 0.0f : magnitude;
+}
+
+}
