@@ -62,6 +62,7 @@ const Case cases[] = {
     { "Keras 3 style inbound nodes",
       [] (json& d) { layerNamed (d, "dense")["inbound_nodes"] = json::parse (R"([{"args": [{"class_name": "__keras_tensor__"}], "kwargs": {}}])"); },
       { "'dense'", "Keras 3" } },
+    { "Keras 3 file", [] (json& d) { d["architecture"]["keras_version"] = "3.3.3"; }, { "keras_version", "3.3.3" } },
     { "channels_first", [] (json& d) { d["image_data_format"] = "channels_first"; }, { "channels_first", "channels_last" } },
     { "no image_data_format", [] (json& d) { d.erase ("image_data_format"); }, { "image_data_format" } },
     { "unknown activation", [] (json& d) { layerNamed (d, "dense")["config"]["activation"] = "swish"; },

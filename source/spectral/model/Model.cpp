@@ -140,6 +140,12 @@ private:
         if (modelClass != "Functional" && modelClass != "Model")
             throw ModelLoadError ("architecture class '" + modelClass + "' is not supported; only functional models");
 
+        // Keras 3 changed hard_sigmoid (x / 6 + 0.5 instead of 0.2 x + 0.5)
+        // and the node format; such a file would run with wrong arithmetic.
+        const std::string kerasVersion = architecture.value ("keras_version", "");
+        if (! kerasVersion.empty() && kerasVersion[0] != '2')
+            throw ModelLoadError ("keras_version '" + kerasVersion + "' is not supported; only Keras 2 files");
+
         const json& config = member (architecture, "config", "architecture");
         model->modelName = config.value ("name", "");
         trainableParams = document.contains ("trainable_params") ? &document["trainable_params"] : nullptr;
