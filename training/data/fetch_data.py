@@ -49,6 +49,9 @@ NOISE_MEMBER = re.compile(r"^audio/ambient/.*\.ogg$")
 
 # Fraction of speakers (whole speakers) held out for validation.
 VALIDATION_EVERY = 7
+# Ambient recording families held out for validation; there are only 19
+# families, too few for the hashed split to give a useful share.
+VALIDATION_NOISE_FAMILIES = {"0ad/amb_trade", "0ad/day_tropical", "0ad/river_med", "0ad/windleaves"}
 
 
 def run(cmd, cwd=None):
@@ -208,6 +211,8 @@ def sha256(path):
 
 def split_of(key, every):
     # Deterministic, independent of listing order: hash of the speaker key.
+    if key.startswith("0ad/"):
+        return "val" if key in VALIDATION_NOISE_FAMILIES else "train"
     return "val" if int(hashlib.sha256(key.encode()).hexdigest(), 16) % every == 0 else "train"
 
 
@@ -216,10 +221,12 @@ def examine(job):
     (path, pkg, speaker), kind, every, versions = job
     try:
         x, sr = decode_48k(path)
-    except Exception as e:  # a file the decoder cannot read is simply left out
+        if len(x) < 4800:
+            raise ValueError("shorter than 0.1 s")
+        s = screen_stats(x, sr)
+    except Exception as e:  # a file we cannot read or measure is simply left out
         return dict(file=os.path.relpath(path, UNPACKED), package=pkg, speaker=speaker,
-                    split=split_of(speaker, every), verdict="unreadable: %s" % e), None
-    s = screen_stats(x, sr)
+                    split=split_of(speaker, every), verdict="unusable: %s" % e), None
     verdict = speech_verdict(s) if kind == "speech" else ("ok" if s["duration_s"] >= 1.0 else "duration")
     row = dict(file=os.path.relpath(path, UNPACKED), package=pkg, version=versions[pkg],
                sha256=sha256(path), speaker=speaker, split=split_of(speaker, every), verdict=verdict,
@@ -231,10 +238,12 @@ def examine(job):
     return row, x.astype(np.float16)
 
 
-def screen_and_pack():
+def screen_and_pack(kinds=None):
     os.makedirs(AUDIO, exist_ok=True)
     versions = {p: package_version(p) for p in SPEECH_PACKAGES + [NOISE_PACKAGE]}
     for kind, cands, every in (("speech", speech_candidates(), VALIDATION_EVERY), ("noise", noise_candidates(), 5)):
+        if kinds and kind not in kinds:
+            continue
         rows, chunks, stats = [], {"train": [], "val": []}, {}
         with multiprocessing.Pool(2) as pool:
             results = pool.imap(examine, [(c, kind, every, versions) for c in cands], chunksize=8)
@@ -304,5 +313,7 @@ if __name__ == "__main__":
         fetch()
     if step in ("screen", "pack", "all"):
         screen_and_pack()
+    if step == "screen-noise":
+        screen_and_pack(kinds=("noise",))
     if step == "verify":
         sys.exit(0 if verify() else 1)
