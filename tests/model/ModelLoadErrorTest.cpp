@@ -170,14 +170,22 @@ TEST (ModelLoadErrors, RefusesUnsupportedLayerOptions)
     }
 }
 
-TEST (ModelLoadErrors, TimeDistributedRankWeightsMustMatch)
+TEST (ModelLoadErrors, RefusesStoredValuesThatContradictTheLayer)
 {
-    ModelJson model;
-    model.input ("in", { 2, 5, 1 })
-         .layer ("TimeDistributed", "td", { { "layer", { { "class_name", "Cropping1D" }, { "config", { { "cropping", { 0, 1 } } } } } } }, { { "in", 0 } })
-         .weights ("td", "td_input_len", { 4 }).weights ("td", "td_output_len", { 3 })
-         .output ("td");
-    EXPECT_THROW (loadQuietly (model.text()), nn::ModelLoadError);
+    ModelJson wrongRanks;
+    wrongRanks.input ("in", { 2, 5, 1 })
+        .layer ("TimeDistributed", "td", { { "layer", { { "class_name", "Cropping1D" }, { "config", { { "cropping", { 0, 1 } } } } } } }, { { "in", 0 } })
+        .weights ("td", "td_input_len", { 4 }).weights ("td", "td_output_len", { 3 })
+        .output ("td");
+    EXPECT_THROW (loadQuietly (wrongRanks.text()), nn::ModelLoadError);
+
+    ModelJson negativeVariance;
+    negativeVariance.input ("in", { 2 })
+        .layer ("BatchNormalization", "norm", { { "axis", -1 }, { "epsilon", 0.001 } }, { { "in", 0 } })
+        .weights ("norm", "moving_mean", { 0, 0 }).weights ("norm", "moving_variance", { 1, -1 })
+        .weights ("norm", "gamma", { 1, 1 }).weights ("norm", "beta", { 0, 0 })
+        .output ("norm");
+    EXPECT_THROW (loadQuietly (negativeVariance.text()), nn::ModelLoadError);
 }
 
 TEST (ModelLoadErrors, NotJsonAtAll)

@@ -305,11 +305,15 @@ BuiltLayer buildBatchNormalization (const LayerDescription& layer, LayerWeights&
     const auto gamma = config.flag ("scale", true) ? weights.take ("gamma", count, layout) : std::vector<float>();
     const auto beta = config.flag ("center", true) ? weights.take ("beta", count, layout) : std::vector<float>();
 
+    const float epsilon = config.number ("epsilon", 0.001f);
+    for (float v : variance)
+        if (! (v + epsilon > 0.0f))
+            fail (layer, "moving_variance + epsilon must be positive, found " + std::to_string (v));
+
     BuiltLayer built;
     built.outputs.push_back (arena.allocate (input));
     built.operation = std::make_unique<BatchNormLayer> (input.size() / channels, channels, mean, variance, gamma, beta,
-                                                        config.number ("epsilon", 0.001f),
-                                                        layer.inputs[0].data, built.outputs[0].data);
+                                                        epsilon, layer.inputs[0].data, built.outputs[0].data);
     return built;
 }
 
