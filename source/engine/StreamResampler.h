@@ -15,14 +15,27 @@
 // surplus on the way back would be dropped, i.e. a tiny discontinuity in
 // every block. Instead the number of internal samples per block follows the
 // exact running total, so the internal stream is exactly 48 kHz long-term, and
-// a small FIFO primed with two samples on each side covers the +-1 sample that
-// the interpolator's phase can ask for beyond a block. Ratios are exact
+// a small FIFO primed with a sample or two covers what the interpolator's
+// phase can ask for beyond a block. Ratios are exact
 // doubles: a single-precision ratio would let the FIFOs drift by a sample
 // every few minutes.
 class StreamResampler
 {
 public:
-    static constexpr int primingSamples = 2;
+    // Samples of silence each FIFO starts with. Consuming host samples at a
+    // ratio >= 1 never runs more than one sample ahead of the running total;
+    // the way back (ratio <= 1) can run two ahead.
+    static constexpr int inputPrimingSamples = 1;
+    static constexpr int outputPrimingSamples = 2;
+    // The 5-point Lagrange interpolator outputs two input samples late.
+    static constexpr int interpolatorDelaySamples = 2;
+
+    // Delay of a host → internal → host round trip, in host samples.
+    static double roundTripDelay (double hostRate, double internalRate) noexcept
+    {
+        return (inputPrimingSamples + interpolatorDelaySamples)
+               + (outputPrimingSamples + interpolatorDelaySamples) * hostRate / internalRate;
+    }
 
     void prepare (int hostRate, int internalRate) noexcept;
     void reset() noexcept;
@@ -45,6 +58,9 @@ public:
 private:
     struct Side
     {
+        explicit Side (int priming) : primingSamples (priming) {}
+
+        const int primingSamples;
         juce::LagrangeInterpolator interpolator;
         std::array<float, maxChunkSamples * 4 + 16> fifo {};
         int fifoCount = 0;
@@ -53,7 +69,7 @@ private:
         void produce (double speedRatio, const float* input, int inputCount, float* output, int outputCount) noexcept;
     };
 
-    Side input, output;
+    Side input { inputPrimingSamples }, output { outputPrimingSamples };
     int hostRate = 48000;
     int internalRate = 48000;
     std::int64_t hostSamplesSeen = 0;

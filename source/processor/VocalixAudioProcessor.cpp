@@ -73,7 +73,15 @@ int VocalixAudioProcessor::latencyForSampleRate (double sampleRate) noexcept
     const float rate = (float) sampleRate;
     if (rate == 44100.0f || rate == referenceRate)
         return baseLatency;
-    return (int) (rate * 3120.0f / 48000.0f + 3.0f);
+
+    // Elsewhere the chain runs at 48 kHz behind a pair of rate converters:
+    // report the delay the audio really has (the chain's 3120 internal samples
+    // plus the converters' own), rounded to whole host samples, so hosts line
+    // the output up with other tracks.
+    const double hostRate = (double) (int) sampleRate;
+    const double delay = baseLatency * hostRate / referenceRate
+                         + StreamResampler::roundTripDelay (hostRate, referenceRate);
+    return (int) std::lround (delay);
 }
 
 void VocalixAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)

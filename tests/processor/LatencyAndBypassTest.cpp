@@ -13,11 +13,13 @@ struct LatencyListener : juce::AudioProcessorListener
 };
 } // namespace
 
+// At 44.1 and 48 kHz the chain's own delay; elsewhere the chain's 3120
+// samples at 48 kHz plus the rate converters' delay, in host samples.
 TEST (Latency, ReportedForEveryRate)
 {
     struct Case { double rate; int latency; };
-    const Case cases[] = { { 44100, 3120 }, { 48000, 3120 }, { 22050, 1436 }, { 32000, 2083 }, { 88200, 5736 },
-                           { 96000, 6243 }, { 176400, 11469 }, { 192000, 12483 } };
+    const Case cases[] = { { 44100, 3120 }, { 48000, 3120 }, { 22050, 1438 }, { 32000, 2086 }, { 88200, 5743 },
+                           { 96000, 6251 }, { 176400, 11484 }, { 192000, 12499 }, { 384000, 24995 } };
     for (const auto& c : cases)
     {
         ProcessorFixture fixture;

@@ -1,0 +1,235 @@
+#include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cmath>
+
+namespace
+{
+struct RunResult
+{
+    int exitCode = -1;
+    juce::String output; // stdout and stderr together
+};
+
+RunResult runTool (const juce::StringArray& arguments)
+{
+    juce::StringArray command { VB_CLI_PATH };
+    command.addArray (arguments);
+    juce::ChildProcess process;
+    RunResult result;
+    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return result;
+    result.output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (120000);
+    result.exitCode = (int) process.getExitCode();
+    return result;
+}
+
+struct AudioData
+{
+    double sampleRate = 0;
+    juce::AudioBuffer<float> buffer;
+    juce::String formatName;
+    unsigned bits = 0;
+};
+
+bool writeAudio (const juce::File& file, const juce::AudioBuffer<float>& buffer, double rate, int bits = 24)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    auto* format = formats.findFormatForFileExtension (file.getFileExtension());
+    if (format == nullptr)
+        return false;
+    file.deleteFile();
+    auto stream = std::make_unique<juce::FileOutputStream> (file);
+    std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (stream.get(), rate, (unsigned) buffer.getNumChannels(), bits, {}, 0));
+    if (writer == nullptr)
+        return false;
+    stream.release();
+    return writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+}
+
+AudioData readAudio (const juce::File& file)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    AudioData data;
+    if (reader == nullptr)
+        return data;
+    data.sampleRate = reader->sampleRate;
+    data.formatName = reader->getFormatName();
+    data.bits = reader->bitsPerSample;
+    data.buffer.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&data.buffer, 0, (int) reader->lengthInSamples, 0, true, true);
+    return data;
+}
+
+// Clicks at known places on a quiet sine: easy to find again after processing.
+juce::AudioBuffer<float> testSignal (int channels, int length, double rate)
+{
+    juce::AudioBuffer<float> buffer (channels, length);
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < length; ++i)
+            buffer.setSample (c, i, 0.1f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * (220.0 + 110.0 * c) * i / rate));
+    return buffer;
+}
+
+class CommandLine : public ::testing::Test
+{
+protected:
+    juce::File folder = juce::File::createTempFile ("vb-cli-test");
+
+    void SetUp() override { ASSERT_TRUE (folder.createDirectory()); }
+    void TearDown() override { folder.deleteRecursively(); }
+
+    juce::String path (const char* name) const { return folder.getChildFile (name).getFullPathName(); }
+};
+} // namespace
+
+// With bypass on, the chain is a pure delay, so the compensated output must
+// equal the input sample for sample: proof of alignment and length.
+TEST_F (CommandLine, OutputIsAlignedWithTheInputAndOfTheSameLength)
+{
+    struct Case { const char* in; const char* out; int channels; double rate; int length; juce::StringArray extra; };
+    const Case cases[] = {
+        { "mono48.wav", "mono48-out.wav", 1, 48000, 20000, {} },
+        { "stereo44.wav", "stereo44-out.wav", 2, 44100, 7777, { "--block-size", "441" } },
+        { "mono48.flac", "mono48-out.flac", 1, 48000, 5000, {} },
+        { "stereo48.aiff", "stereo48-out.aiff", 2, 48000, 9000, { "--block-size", "1" } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.in);
+        const auto input = testSignal (c.channels, c.length, c.rate);
+        ASSERT_TRUE (writeAudio (folder.getChildFile (c.in), input, c.rate));
+        juce::StringArray arguments { "--quiet", "--set", "bypass=1" };
+        arguments.addArray (c.extra);
+        arguments.addArray ({ path (c.in), path (c.out) });
+        const auto result = runTool (arguments);
+        ASSERT_EQ (result.exitCode, 0) << result.output;
+
+        const auto original = readAudio (folder.getChildFile (c.in));
+        const auto processed = readAudio (folder.getChildFile (c.out));
+        ASSERT_EQ (processed.buffer.getNumChannels(), c.channels);
+        ASSERT_EQ (processed.buffer.getNumSamples(), c.length);
+        EXPECT_EQ (processed.sampleRate, c.rate);
+        EXPECT_EQ (processed.formatName, original.formatName);
+        EXPECT_EQ (processed.bits, 24u);
+        float worst = 0.0f;
+        for (int ch = 0; ch < c.channels; ++ch)
+            for (int i = 0; i < c.length; ++i)
+                worst = std::max (worst, std::abs (processed.buffer.getSample (ch, i) - original.buffer.getSample (ch, i)));
+        EXPECT_LT (worst, 1e-4f);
+    }
+}
+
+TEST_F (CommandLine, FloatOutputAndReport)
+{
+    ASSERT_TRUE (writeAudio (folder.getChildFile ("in.wav"), testSignal (2, 48000, 48000), 48000));
+    const auto result = runTool ({ "--quiet", "--float", "--report", path ("report.json"), path ("in.wav"), path ("out.wav") });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    EXPECT_EQ (readAudio (folder.getChildFile ("out.wav")).bits, 32u);
+
+    const auto report = juce::JSON::parse (folder.getChildFile ("report.json"));
+    ASSERT_TRUE (report.isObject());
+    EXPECT_EQ ((int) report["channels"], 2);
+    EXPECT_EQ ((int) report["latency_samples"], 3120);
+    const double inputLoudness = report["input"]["integrated_lufs"];
+    EXPECT_NEAR (inputLoudness, -20.0 - 3.0 + 3.0 - 0.0, 3.0); // two 0.1 sines: about -20 LUFS
+    EXPECT_NEAR ((double) report["input"]["sample_peak_dbfs"], -20.0, 0.1);
+    EXPECT_TRUE (report["output"]["integrated_lufs"].isDouble() || report["output"]["integrated_lufs"].isVoid());
+}
+
+TEST_F (CommandLine, StateSavedAndLoaded)
+{
+    ASSERT_TRUE (writeAudio (folder.getChildFile ("in.wav"), testSignal (1, 4800, 48000), 48000));
+    auto first = runTool ({ "--quiet", "--set", "eq_amount=80", "--set", "lufs_target=0", "--save-state", path ("preset.state"),
+                            path ("in.wav"), path ("a.wav") });
+    ASSERT_EQ (first.exitCode, 0) << first.output;
+    juce::MemoryBlock state;
+    ASSERT_TRUE (folder.getChildFile ("preset.state").loadFileAsData (state));
+    EXPECT_TRUE (juce::String (static_cast<const char*> (state.getData()) + 8, state.getSize() - 9).contains ("eq_amount\" value=\"80"));
+
+    auto second = runTool ({ "--quiet", "--state", path ("preset.state"), "--save-state", path ("copy.state"), path ("in.wav"), path ("b.wav") });
+    ASSERT_EQ (second.exitCode, 0) << second.output;
+    juce::MemoryBlock copy;
+    ASSERT_TRUE (folder.getChildFile ("copy.state").loadFileAsData (copy));
+    EXPECT_EQ (copy, state);
+}
+
+TEST_F (CommandLine, BadInputGetsOneClearErrorAndLosesNothing)
+{
+    ASSERT_TRUE (writeAudio (folder.getChildFile ("good.wav"), testSignal (1, 4800, 48000), 48000));
+    ASSERT_TRUE (writeAudio (folder.getChildFile ("empty.wav"), juce::AudioBuffer<float> (1, 0), 48000));
+    ASSERT_TRUE (writeAudio (folder.getChildFile ("three.wav"), testSignal (3, 4800, 48000), 48000));
+    ASSERT_TRUE (folder.getChildFile ("text.wav").replaceWithText ("this is not audio at all"));
+    ASSERT_TRUE (folder.getChildFile ("bad.state").replaceWithText ("nope"));
+    ASSERT_TRUE (folder.getChildFile ("existing.wav").replaceWithText ("keep me"));
+    ASSERT_TRUE (folder.getChildFile ("link.wav").createSymbolicLink (folder.getChildFile ("good.wav"), true));
+
+    struct Case { const char* name; juce::StringArray arguments; const char* message; };
+    const Case cases[] = {
+        { "missing input", { path ("nothing.wav"), path ("existing.wav") }, "not found" },
+        { "not audio", { path ("text.wav"), path ("existing.wav") }, "not a readable" },
+        { "empty file", { path ("empty.wav"), path ("existing.wav") }, "no audio" },
+        { "three channels", { path ("three.wav"), path ("existing.wav") }, "mono and stereo" },
+        { "output is the input", { path ("good.wav"), path ("good.wav") }, "overwrite the input" },
+        { "output is the input through a link", { path ("good.wav"), path ("link.wav") }, "overwrite the input" },
+        { "missing output folder", { path ("good.wav"), path ("no/such/folder/out.wav") }, "folder does not exist" },
+        { "unknown output format", { path ("good.wav"), path ("existing.mp3") }, "must end in" },
+        { "unknown parameter", { "--set", "volume=3", path ("good.wav"), path ("existing.wav") }, "unknown parameter" },
+        { "out of range", { "--set", "denoising_amount=101", path ("good.wav"), path ("existing.wav") }, "outside" },
+        { "not a number", { "--set", "eq_amount=loud", path ("good.wav"), path ("existing.wav") }, "not a number" },
+        { "fractional choice", { "--set", "lufs_target=1.5", path ("good.wav"), path ("existing.wav") }, "whole number" },
+        { "bad state", { "--state", path ("bad.state"), path ("good.wav"), path ("existing.wav") }, "not a VoiceBrightener state" },
+        { "unknown option", { "--loud", path ("good.wav"), path ("existing.wav") }, "unknown option" },
+        { "one file only", { path ("good.wav") }, "expected an INPUT and an OUTPUT" },
+        { "bad block size", { "--block-size", "0", path ("good.wav"), path ("existing.wav") }, "--block-size" },
+        { "float to FLAC", { "--float", path ("good.wav"), path ("existing.flac") }, "--float" },
+    };
+
+    const auto goodBefore = folder.getChildFile ("good.wav").loadFileAsString();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto result = runTool (c.arguments);
+        EXPECT_EQ (result.exitCode, 1);
+        EXPECT_TRUE (result.output.contains (c.message)) << result.output;
+        EXPECT_TRUE (result.output.contains ("voicebrightener: ")) << result.output;
+        EXPECT_EQ (folder.getChildFile ("existing.wav").loadFileAsString(), "keep me");
+    }
+    EXPECT_EQ (folder.getChildFile ("good.wav").loadFileAsString(), goodBefore);
+    EXPECT_FALSE (folder.getChildFile ("existing.flac").exists());
+
+    // No temporary files are left behind by the failures.
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no).size(), 7);
+}
+
+TEST_F (CommandLine, HelpExitsZero)
+{
+    const auto result = runTool ({ "--help" });
+    EXPECT_EQ (result.exitCode, 0);
+    EXPECT_TRUE (result.output.contains ("Usage: voicebrightener"));
+}
+
+TEST_F (CommandLine, NonFiniteAndHugeSamplesAreTamed)
+{
+    auto input = testSignal (1, 24000, 48000);
+    input.setSample (0, 1000, std::numeric_limits<float>::quiet_NaN());
+    input.setSample (0, 2000, std::numeric_limits<float>::infinity());
+    for (int i = 5000; i < 5100; ++i)
+        input.setSample (0, i, 1.0e30f);
+    ASSERT_TRUE (writeAudio (folder.getChildFile ("wild.wav"), input, 48000, 32));
+
+    const auto result = runTool ({ "--float", path ("wild.wav"), path ("out.wav") });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    EXPECT_TRUE (result.output.contains ("2 non-finite input samples")) << result.output;
+    const auto output = readAudio (folder.getChildFile ("out.wav"));
+    for (int i = 0; i < output.buffer.getNumSamples(); ++i)
+    {
+        const float sample = output.buffer.getSample (0, i);
+        ASSERT_TRUE (std::isfinite (sample)) << i;
+        ASSERT_LE (std::abs (sample), 1.0f) << i;
+    }
+}
