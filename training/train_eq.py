@@ -15,6 +15,7 @@ weight ramps from 0.2 to 1 over the first 20 frames).  Bands 0 and 1 are not
 used by the plug-in and carry no loss.
 """
 import argparse
+import glob
 import math
 import os
 import sys
@@ -31,9 +32,11 @@ FIRST_USED_BAND = 2
 
 
 def load(split):
-    d = os.path.join(HERE, "cache", "datasets", "eq_" + split)
-    return (np.load(os.path.join(d, "feats.npy"), mmap_mode="r"),
-            np.load(os.path.join(d, "eq.npy"), mmap_mode="r"))
+    """All shards eq_<split>, eq_<split>_0, _1, ... concatenated in memory."""
+    dirs = sorted(glob.glob(os.path.join(HERE, "cache", "datasets", "eq_" + split)) +
+                  glob.glob(os.path.join(HERE, "cache", "datasets", "eq_%s_*" % split)))
+    return tuple(np.concatenate([np.load(os.path.join(d, name + ".npy")) for d in dirs])
+                 for name in ("feats", "eq"))
 
 
 def batch(data, idx):

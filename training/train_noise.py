@@ -24,6 +24,7 @@ first step are zeros, the loss skips the first step); all start with zero
 recurrent state.
 """
 import argparse
+import glob
 import math
 import os
 import sys
@@ -44,10 +45,11 @@ FIRST_USED_BAND = 2
 
 
 def load(split):
-    d = os.path.join(HERE, "cache", "datasets", "noise_" + split)
-    return (np.load(os.path.join(d, "feats.npy"), mmap_mode="r"),
-            np.load(os.path.join(d, "atten.npy"), mmap_mode="r"),
-            np.load(os.path.join(d, "presence.npy"), mmap_mode="r"))
+    """All shards noise_<split>, noise_<split>_0, _1, ... concatenated in memory."""
+    dirs = sorted(glob.glob(os.path.join(HERE, "cache", "datasets", "noise_" + split)) +
+                  glob.glob(os.path.join(HERE, "cache", "datasets", "noise_%s_*" % split)))
+    return tuple(np.concatenate([np.load(os.path.join(d, name + ".npy")) for d in dirs])
+                 for name in ("feats", "atten", "presence"))
 
 
 def windows(rows):
