@@ -6,9 +6,9 @@
 #include "spectral/model/DenseLayer.h"
 #include "spectral/model/FloatArrayDecoder.h"
 #include "spectral/model/GruLayer.h"
+#include "spectral/model/LayerConfig.h"
 #include "spectral/model/ModelLoadError.h"
 #include <nlohmann/json.hpp>
-#include <optional>
 
 namespace nn
 {
@@ -49,129 +49,10 @@ namespace
 
 using nlohmann::json;
 
-std::string describe (const LayerDescription& layer)
-{
-    return "layer '" + layer.name + "' (" + layer.className + ")";
-}
-
-[[noreturn]] void fail (const LayerDescription& layer, const std::string& problem)
-{
-    throw ModelLoadError (describe (layer) + ": " + problem);
-}
-
 std::string dims (std::initializer_list<int> values)
 {
     return TensorShape { std::vector<int> (values) }.toString();
 }
-
-// Typed, checked access to a layer's config; Keras writes tuples as lists, so
-// an integer option may be a list or a single number.
-class ConfigReader
-{
-public:
-    explicit ConfigReader (const LayerDescription& layerToRead) : layer (layerToRead), config (layerToRead.config) {}
-
-    const json* find (const char* key) const
-    {
-        const auto it = config.find (key);
-        return it == config.end() || it->is_null() ? nullptr : &*it;
-    }
-
-    int integer (const char* key, std::optional<int> fallback = std::nullopt) const
-    {
-        const json* value = find (key);
-        if (value == nullptr && fallback)
-            return *fallback;
-        if (value == nullptr || ! value->is_number_integer())
-            fail (layer, std::string ("config '") + key + "' must be an integer");
-        return value->get<int>();
-    }
-
-    bool flag (const char* key, std::optional<bool> fallback = std::nullopt) const
-    {
-        const json* value = find (key);
-        if (value == nullptr && fallback)
-            return *fallback;
-        if (value == nullptr || ! value->is_boolean())
-            fail (layer, std::string ("config '") + key + "' must be true or false");
-        return value->get<bool>();
-    }
-
-    float number (const char* key, float fallback) const
-    {
-        const json* value = find (key);
-        if (value == nullptr)
-            return fallback;
-        if (! value->is_number())
-            fail (layer, std::string ("config '") + key + "' must be a number");
-        return value->get<float>();
-    }
-
-    std::string text (const char* key, std::optional<std::string> fallback = std::nullopt) const
-    {
-        const json* value = find (key);
-        if (value == nullptr && fallback)
-            return *fallback;
-        if (value == nullptr || ! value->is_string())
-            fail (layer, std::string ("config '") + key + "' must be a string");
-        return value->get<std::string>();
-    }
-
-    // `count` integers, given as a list or as one number meaning all of them.
-    std::vector<int> integers (const char* key, size_t count, std::optional<int> fallback = std::nullopt) const
-    {
-        const json* value = find (key);
-        if (value == nullptr && fallback)
-            return std::vector<int> (count, *fallback);
-        if (value != nullptr && value->is_number_integer())
-            return std::vector<int> (count, value->get<int>());
-        if (value == nullptr || ! value->is_array() || value->size() != count)
-            fail (layer, std::string ("config '") + key + "' must be " + std::to_string (count) + " integers");
-
-        std::vector<int> result;
-        for (const auto& item : *value)
-        {
-            if (! item.is_number_integer())
-                fail (layer, std::string ("config '") + key + "' must hold integers");
-            result.push_back (item.get<int>());
-        }
-        return result;
-    }
-
-    Activation activation (const char* key, std::optional<std::string> fallback = std::nullopt) const
-    {
-        const std::string name = text (key, fallback);
-        const auto activation = activationFromName (name);
-        if (! activation)
-            fail (layer, "unsupported activation '" + name + "' in '" + key + "'");
-        return *activation;
-    }
-
-    // Only the last axis is supported; Keras counts the batch axis, so for an
-    // input of rank r the last axis is r or -1 (possibly as a one-item list).
-    void requireLastAxis (int inputRank) const
-    {
-        const json* value = find ("axis");
-        if (value == nullptr)
-            return; // Keras' default is the last axis
-        const json* axis = value;
-        if (value->is_array() && value->size() == 1)
-            axis = &value->front();
-        if (! axis->is_number_integer() || (axis->get<int>() != -1 && axis->get<int>() != inputRank))
-            fail (layer, "only the last axis is supported, config 'axis' is " + value->dump());
-    }
-
-    void requireChannelsLast() const
-    {
-        const std::string format = text ("data_format", std::string ("channels_last"));
-        if (format != "channels_last")
-            fail (layer, "data_format '" + format + "' is not supported, only channels_last");
-    }
-
-private:
-    const LayerDescription& layer;
-    const json& config;
-};
 
 void requireInputCount (const LayerDescription& layer, size_t minimum, size_t maximum)
 {
@@ -206,7 +87,7 @@ BuiltLayer relabel (const LayerDescription& layer, TensorShape shape)
 BuiltLayer buildReshape (const LayerDescription& layer)
 {
     const TensorShape& input = singleInputShape (layer);
-    const ConfigReader config (layer);
+    const LayerConfig config (layer);
     const json* target = config.find ("target_shape");
     if (target == nullptr || ! target->is_array())
         fail (layer, "config 'target_shape' must be a list");
@@ -235,7 +116,7 @@ BuiltLayer buildReshape (const LayerDescription& layer)
 BuiltLayer buildFlatten (const LayerDescription& layer)
 {
     const TensorShape& input = singleInputShape (layer);
-    ConfigReader (layer).requireChannelsLast();
+    LayerConfig (layer).requireChannelsLast();
     return relabel (layer, TensorShape { { input.size() } });
 }
 
@@ -243,7 +124,7 @@ BuiltLayer buildFlatten (const LayerDescription& layer)
 BuiltLayer buildCropping (const LayerDescription& layer, const LayerDescription& wrapper, TensorArena& arena)
 {
     const TensorShape& input = wrapper.inputs[0].shape;
-    const auto cropping = ConfigReader (layer).integers ("cropping", 2);
+    const auto cropping = LayerConfig (layer).integers ("cropping", 2);
     const int length = input.dims[input.dims.size() - 2];
     const int channels = input.last();
     if (cropping[0] < 0 || cropping[1] < 0 || cropping[0] + cropping[1] >= length)
@@ -264,7 +145,7 @@ BuiltLayer buildCropping (const LayerDescription& layer, const LayerDescription&
 BuiltLayer buildTimeDistributed (const LayerDescription& layer, LayerWeights& weights, TensorArena& arena)
 {
     const TensorShape& input = singleInputShape (layer, 3);
-    const json* inner = ConfigReader (layer).find ("layer");
+    const json* inner = LayerConfig (layer).find ("layer");
     if (inner == nullptr || ! inner->is_object() || ! inner->contains ("class_name"))
         fail (layer, "config 'layer' must describe the wrapped layer");
 
@@ -294,7 +175,7 @@ BuiltLayer buildBatchNormalization (const LayerDescription& layer, LayerWeights&
     if (input.rank() < 1)
         fail (layer, "needs an input with a channel axis");
 
-    const ConfigReader config (layer);
+    const LayerConfig config (layer);
     config.requireLastAxis (input.rank());
     const int channels = input.last();
     const size_t count = static_cast<size_t> (channels);
@@ -320,7 +201,7 @@ BuiltLayer buildBatchNormalization (const LayerDescription& layer, LayerWeights&
 BuiltLayer buildConvolution (const LayerDescription& layer, int spatialRank, LayerWeights& weights, TensorArena& arena)
 {
     const TensorShape& input = singleInputShape (layer, spatialRank + 1);
-    const ConfigReader config (layer);
+    const LayerConfig config (layer);
     config.requireChannelsLast();
 
     const auto kernelSize = config.integers ("kernel_size", static_cast<size_t> (spatialRank));
@@ -374,7 +255,7 @@ BuiltLayer buildDense (const LayerDescription& layer, LayerWeights& weights, Ten
     if (input.rank() < 1)
         fail (layer, "needs an input of rank 1 or more");
 
-    const ConfigReader config (layer);
+    const LayerConfig config (layer);
     const int units = config.integer ("units");
     const int inputSize = input.last();
     if (units < 1)
@@ -401,7 +282,7 @@ BuiltLayer buildConcatenate (const LayerDescription& layer, TensorArena& arena)
     const TensorShape& first = layer.inputs[0].shape;
     if (first.rank() < 1)
         fail (layer, "cannot concatenate scalars");
-    ConfigReader (layer).requireLastAxis (first.rank());
+    LayerConfig (layer).requireLastAxis (first.rank());
 
     std::vector<ConcatenateLayer::Part> parts;
     TensorShape outputShape = first;
@@ -430,7 +311,7 @@ BuiltLayer buildGru (const LayerDescription& layer, LayerWeights& weights, Tenso
     if (input.rank() != 2)
         fail (layer, "expects a (steps, features) sequence, got " + input.toString());
 
-    const ConfigReader config (layer);
+    const LayerConfig config (layer);
     GruSettings settings;
     settings.steps = input.dims[0];
     settings.inputSize = input.dims[1];
@@ -484,7 +365,7 @@ BuiltLayer buildGru (const LayerDescription& layer, LayerWeights& weights, Tenso
 BuiltLayer buildUpSampling (const LayerDescription& layer, TensorArena& arena)
 {
     const TensorShape& input = singleInputShape (layer, 2);
-    const int factor = ConfigReader (layer).integer ("size");
+    const int factor = LayerConfig (layer).integer ("size");
     if (factor < 1)
         fail (layer, "size must be positive");
 
