@@ -109,6 +109,7 @@ RenderSummary renderFile (juce::AudioProcessor& processor, const Options& option
 
     juce::TemporaryFile temporary (options.output, juce::TemporaryFile::useHiddenFile);
     std::unique_ptr<juce::AudioFormatWriter> writer;
+    juce::FileOutputStream* outputStream = nullptr; // owned by the writer
     {
         auto stream = std::make_unique<juce::FileOutputStream> (temporary.getFile());
         if (! stream->openedOk())
@@ -120,7 +121,7 @@ RenderSummary renderFile (juce::AudioProcessor& processor, const Options& option
         if (writer == nullptr)
             fail ("cannot write " + juce::String (bits) + "-bit " + outputFormat.getFormatName() + " at "
                   + juce::String (summary.sampleRate) + " Hz");
-        stream.release(); // the writer owns it now
+        outputStream = stream.release(); // the writer owns it now
     }
 
     LoudnessStats inputStats (summary.channels, summary.sampleRate);
@@ -169,9 +170,13 @@ RenderSummary renderFile (juce::AudioProcessor& processor, const Options& option
     if (written != length)
         fail ("internal error: wrote " + juce::String (written) + " of " + juce::String (length) + " samples");
 
-    if (! writer->flush())
-        fail ("write error in " + options.output.getFullPathName() + " (disk full?)");
+    outputStream->flush();
+    if (outputStream->getStatus().failed())
+        fail ("write error in " + options.output.getParentDirectory().getFullPathName() + ": "
+              + outputStream->getStatus().getErrorMessage());
     writer.reset(); // finalises the header and closes the file
+    if (temporary.getFile().getSize() == 0)
+        fail ("write error in " + options.output.getParentDirectory().getFullPathName() + " (disk full?)");
     if (! temporary.overwriteTargetFileWithTemporary())
         fail ("cannot move the result into place at " + options.output.getFullPathName());
 

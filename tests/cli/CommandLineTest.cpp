@@ -166,7 +166,7 @@ TEST_F (CommandLine, BadInputGetsOneClearErrorAndLosesNothing)
     ASSERT_TRUE (folder.getChildFile ("text.wav").replaceWithText ("this is not audio at all"));
     ASSERT_TRUE (folder.getChildFile ("bad.state").replaceWithText ("nope"));
     ASSERT_TRUE (folder.getChildFile ("existing.wav").replaceWithText ("keep me"));
-    ASSERT_TRUE (folder.getChildFile ("link.wav").createSymbolicLink (folder.getChildFile ("good.wav"), true));
+    ASSERT_TRUE (folder.getChildFile ("good.wav").createSymbolicLink (folder.getChildFile ("link.wav"), true));
 
     struct Case { const char* name; juce::StringArray arguments; const char* message; };
     const Case cases[] = {
