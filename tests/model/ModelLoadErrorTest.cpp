@@ -92,6 +92,9 @@ const Case cases[] = {
       { "'gru'", "go_backwards" } },
     { "GRU without reset_after", [] (json& d) { layerNamed (d, "gru")["config"].erase ("reset_after"); },
       { "'gru'", "reset_after" } },
+    { "absurd input shape", [] (json& d) { layerNamed (d, "in")["config"]["batch_input_shape"] = { nullptr, 1 << 20, 1 << 20 }; },
+      { "1048576 x 1048576" } },
+    { "absurd unit count", [] (json& d) { layerNamed (d, "dense")["config"]["units"] = 1ll << 40; }, { "'dense'", "'units'" } },
     { "sequential model", [] (json& d) { d["architecture"]["class_name"] = "Sequential"; }, { "Sequential" } },
 };
 

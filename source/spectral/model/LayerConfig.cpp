@@ -1,12 +1,28 @@
 #include "spectral/model/LayerConfig.h"
 
 #include "spectral/model/ModelLoadError.h"
+#include <cstdint>
 #include <nlohmann/json.hpp>
 
 namespace nn
 {
 
 using nlohmann::json;
+
+namespace
+{
+// Sizes in a layer config (units, filters, kernel sizes) stay far below this;
+// the bound keeps every product of them inside int arithmetic.
+constexpr std::int64_t maxConfigInteger = 1 << 16;
+
+bool inRange (const json& value)
+{
+    if (value.is_number_unsigned())
+        return value.get<std::uint64_t>() <= std::uint64_t (maxConfigInteger);
+    const auto number = value.get<std::int64_t>();
+    return number >= -maxConfigInteger && number <= maxConfigInteger;
+}
+} // namespace
 
 void fail (const LayerDescription& layer, const std::string& problem)
 {
@@ -24,8 +40,8 @@ int LayerConfig::integer (const char* key, std::optional<int> fallback) const
     const json* value = find (key);
     if (value == nullptr && fallback)
         return *fallback;
-    if (value == nullptr || ! value->is_number_integer())
-        fail (layer, std::string ("config '") + key + "' must be an integer");
+    if (value == nullptr || ! value->is_number_integer() || ! inRange (*value))
+        fail (layer, std::string ("config '") + key + "' must be an integer of at most " + std::to_string (maxConfigInteger));
     return value->get<int>();
 }
 
@@ -73,7 +89,7 @@ std::vector<int> LayerConfig::integers (const char* key, size_t count, std::opti
     const json* value = find (key);
     if (value == nullptr && fallback)
         return std::vector<int> (count, *fallback);
-    if (value != nullptr && value->is_number_integer())
+    if (value != nullptr && value->is_number_integer() && inRange (*value))
         return std::vector<int> (count, value->get<int>());
     if (value == nullptr || ! value->is_array() || value->size() != count)
         fail (layer, std::string ("config '") + key + "' must be " + std::to_string (count) + " integers");
@@ -81,8 +97,8 @@ std::vector<int> LayerConfig::integers (const char* key, size_t count, std::opti
     std::vector<int> result;
     for (const auto& item : *value)
     {
-        if (! item.is_number_integer())
-            fail (layer, std::string ("config '") + key + "' must hold integers");
+        if (! item.is_number_integer() || ! inRange (item))
+            fail (layer, std::string ("config '") + key + "' must hold integers of at most " + std::to_string (maxConfigInteger));
         result.push_back (item.get<int>());
     }
     return result;

@@ -8,6 +8,7 @@
 #include "spectral/model/GruLayer.h"
 #include "spectral/model/LayerConfig.h"
 #include "spectral/model/ModelLoadError.h"
+#include <cstdint>
 #include <nlohmann/json.hpp>
 
 namespace nn
@@ -15,6 +16,14 @@ namespace nn
 
 TensorRef TensorArena::allocate (TensorShape shape)
 {
+    std::int64_t floats = 1;
+    for (int d : shape.dims)
+    {
+        floats *= d;
+        if (d < 1 || floats > maxTensorFloats)
+            throw ModelLoadError ("a tensor of shape " + shape.toString() + " is outside what the runtime allows (1 to "
+                                  + std::to_string (maxTensorFloats) + " floats)");
+    }
     storage.emplace_back (static_cast<size_t> (shape.size()), 0.0f);
     return { storage.back().data(), std::move (shape) };
 }
@@ -93,20 +102,21 @@ BuiltLayer buildReshape (const LayerDescription& layer)
         fail (layer, "config 'target_shape' must be a list");
 
     TensorShape shape;
-    int inferred = -1, knownSize = 1;
+    int inferred = -1;
+    std::int64_t knownSize = 1;
     for (const auto& item : *target)
     {
         const int dim = item.is_number_integer() ? item.get<int>() : 0;
         if (dim == -1 && inferred < 0)
             inferred = shape.rank();
-        else if (dim > 0)
+        else if (dim > 0 && dim <= maxTensorFloats && knownSize * dim <= maxTensorFloats)
             knownSize *= dim;
         else
             fail (layer, "invalid target_shape " + target->dump());
         shape.dims.push_back (dim);
     }
     if (inferred >= 0 && input.size() % knownSize == 0)
-        shape.dims[static_cast<size_t> (inferred)] = input.size() / knownSize;
+        shape.dims[static_cast<size_t> (inferred)] = static_cast<int> (input.size() / knownSize);
 
     if (shape.size() != input.size())
         fail (layer, "cannot reshape " + input.toString() + " to " + target->dump());
@@ -230,8 +240,11 @@ BuiltLayer buildConvolution (const LayerDescription& layer, int spatialRank, Lay
     if (geometry.outputHeight() < 1 || geometry.outputWidth() < 1)
         fail (layer, "a 'valid' kernel larger than its input " + input.toString());
 
+    if (geometry.kernelHeight > geometry.inputHeight || geometry.kernelWidth > geometry.inputWidth)
+        fail (layer, "kernel " + std::to_string (geometry.kernelHeight) + " x " + std::to_string (geometry.kernelWidth)
+                   + " is larger than its input " + input.toString());
     const int k = geometry.kernelHeight * geometry.kernelWidth;
-    auto kernel = weights.take ("weights", static_cast<size_t> (geometry.filters * k * geometry.inputChannels),
+    auto kernel = weights.take ("weights", size_t (geometry.filters) * size_t (k) * size_t (geometry.inputChannels),
                                 spatialRank == 2 ? dims ({ geometry.filters, geometry.kernelHeight, geometry.kernelWidth, geometry.inputChannels })
                                                  : dims ({ geometry.filters, geometry.kernelWidth, geometry.inputChannels }));
     auto bias = config.flag ("use_bias", true) ? weights.take ("bias", static_cast<size_t> (geometry.filters), std::to_string (geometry.filters))
@@ -261,7 +274,7 @@ BuiltLayer buildDense (const LayerDescription& layer, LayerWeights& weights, Ten
     if (units < 1)
         fail (layer, "units must be positive");
 
-    auto kernel = weights.take ("weights", static_cast<size_t> (inputSize * units), dims ({ inputSize, units }));
+    auto kernel = weights.take ("weights", size_t (inputSize) * size_t (units), dims ({ inputSize, units }));
     auto bias = config.flag ("use_bias", true) ? weights.take ("bias", static_cast<size_t> (units), std::to_string (units))
                                                : std::vector<float>();
 
@@ -340,8 +353,8 @@ BuiltLayer buildGru (const LayerDescription& layer, LayerWeights& weights, Tenso
         initialState = layer.inputs[1].data;
     }
 
-    auto kernel = weights.take ("weights", static_cast<size_t> (settings.inputSize * 3 * u), dims ({ settings.inputSize, 3 * u }));
-    auto recurrentKernel = weights.take ("recurrent_weights", static_cast<size_t> (u * 3 * u), dims ({ u, 3 * u }));
+    auto kernel = weights.take ("weights", size_t (settings.inputSize) * size_t (3 * u), dims ({ settings.inputSize, 3 * u }));
+    auto recurrentKernel = weights.take ("recurrent_weights", size_t (u) * size_t (3 * u), dims ({ u, 3 * u }));
     std::vector<float> bias;
     if (config.flag ("use_bias", true))
         bias = settings.resetAfter ? weights.take ("bias", static_cast<size_t> (6 * u), dims ({ 2, 3 * u }))
@@ -366,8 +379,8 @@ BuiltLayer buildUpSampling (const LayerDescription& layer, TensorArena& arena)
 {
     const TensorShape& input = singleInputShape (layer, 2);
     const int factor = LayerConfig (layer).integer ("size");
-    if (factor < 1)
-        fail (layer, "size must be positive");
+    if (factor < 1 || std::int64_t (input.dims[0]) * factor > maxTensorFloats)
+        fail (layer, "size " + std::to_string (factor) + " is out of range");
 
     BuiltLayer built;
     built.outputs.push_back (arena.allocate (TensorShape { { input.dims[0] * factor, input.dims[1] } }));

@@ -21,11 +21,16 @@ struct TensorRef
     TensorShape shape;
 };
 
+// Upper bound on one tensor (64 MB), far above the shipped networks' largest,
+// so that a corrupt shape fails to load instead of exhausting memory.
+constexpr int maxTensorFloats = 1 << 24;
+
 // Hands out tensor storage that keeps its address for the model's lifetime.
 class TensorArena
 {
 public:
     explicit TensorArena (std::deque<std::vector<float>>& storage) : storage (storage) {}
+    // Throws ModelLoadError for an empty or oversized shape.
     TensorRef allocate (TensorShape shape);
 
 private:
