@@ -7,11 +7,21 @@ AboutWindow::AboutWindow()
 
 void AboutWindow::focusLost (FocusChangeType)
 {
-    // Only a product window made outside the editor matches; the editor
-    // creates none with this name.
+    // Focus passing to one of the window's own links is not leaving it.
+    if (holdsFocusedComponent())
+        return;
+
+    // Only a product window made outside the editor matches (a standalone
+    // app's main window); the editor creates none with this name.
     if (auto* active = juce::TopLevelWindow::getActiveTopLevelWindow())
         if (active->getName().equalsIgnoreCase ("VoiceBrightener"))
             deleteSelfSoon();
+}
+
+bool AboutWindow::holdsFocusedComponent() const
+{
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    return focused != nullptr && (focused == this || isParentOf (focused));
 }
 
 void AboutWindow::closeButtonPressed()

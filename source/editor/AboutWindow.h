@@ -13,6 +13,9 @@ public:
     void closeButtonPressed() override;
     bool escapeKeyPressed() override;
 
+    // True while the keyboard focus is on this window or inside it.
+    bool holdsFocusedComponent() const;
+
 private:
     void deleteSelfSoon();
 };

@@ -207,15 +207,8 @@ void VocalixAudioProcessorEditor::focusOfChildComponentChanged (FocusChangeType)
 {
     // Focus moving into the about window itself (a click on its links) must
     // not close it; focus anywhere else in the editor does.
-    if (aboutWindow == nullptr)
-        return;
-
-    auto* focused = juce::Component::getCurrentlyFocusedComponent();
-
-    if (focused != nullptr && (focused == aboutWindow.getComponent() || aboutWindow->isParentOf (focused)))
-        return;
-
-    closeAboutWindow();
+    if (aboutWindow != nullptr && ! aboutWindow->holdsFocusedComponent())
+        closeAboutWindow();
 }
 
 void VocalixAudioProcessorEditor::timerCallback()
