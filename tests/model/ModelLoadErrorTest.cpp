@@ -95,6 +95,8 @@ const Case cases[] = {
     { "absurd input shape", [] (json& d) { layerNamed (d, "in")["config"]["batch_input_shape"] = { nullptr, 1 << 20, 1 << 20 }; },
       { "1048576 x 1048576" } },
     { "absurd unit count", [] (json& d) { layerNamed (d, "dense")["config"]["units"] = 1ll << 40; }, { "'dense'", "'units'" } },
+    { "no outputs", [] (json& d) { d["architecture"]["config"]["output_layers"] = json::array(); d.erase ("output_shapes"); },
+      { "no outputs" } },
     { "sequential model", [] (json& d) { d["architecture"]["class_name"] = "Sequential"; }, { "Sequential" } },
 };
 

@@ -173,6 +173,9 @@ private:
             model->outputSources.push_back (output.data);
         }
 
+        if (model->outputSources.empty())
+            throw ModelLoadError ("output_layers is empty: the model has no outputs");
+
         checkDeclaredShapes ("input_shapes", model->inputShapeList, model->inputNameList);
         checkDeclaredShapes ("output_shapes", model->outputShapeList, model->outputNameList);
     }
