@@ -3,6 +3,7 @@
 // of these figures.
 #include "engine/AiAudioProcesser.h"
 #include "processor/ProcessingSettings.h"
+#include "spectral/FrameHistory.h"
 #include "spectral/GainCurves.h"
 #include "spectral/SpectralEnhancer.h"
 
@@ -106,6 +107,27 @@ void BM_EqualisationCurveShapingAndSmoothing (benchmark::State& state)
     reportRealTimeRatio (state, SpectralEnhancer::hopLength);
 }
 BENCHMARK (BM_EqualisationCurveShapingAndSmoothing);
+
+// The locked per-element history reads of one frame (two per bin when
+// applying gains, three per bin when synthesising), each taking the ring's mutex.
+void BM_FrameHistoryReadsPerFrame (benchmark::State& state)
+{
+    FrameHistory history (SpectralEnhancer::historyFrames, SpectralEnhancer::numBins);
+    const auto values = benchNoise (SpectralEnhancer::numBins);
+    history.push (values.data(), values.data());
+    const int frame = history.frameIndexBack (1);
+
+    for (auto _ : state)
+    {
+        float sum = 0.0f;
+        for (int k = 0; k < SpectralEnhancer::numBins; ++k)
+            sum += history.logMagnitude (frame, k) + history.phase (frame, k)
+                 + history.magnitude (frame, k) + history.phase (frame, k) + history.logMagnitude (frame, k);
+        benchmark::DoNotOptimize (sum);
+    }
+    reportRealTimeRatio (state, SpectralEnhancer::hopLength);
+}
+BENCHMARK (BM_FrameHistoryReadsPerFrame);
 
 // A whole engine block at 48 kHz (frames included); argument: block length.
 void BM_EngineBlock48k (benchmark::State& state)

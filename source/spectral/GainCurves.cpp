@@ -66,12 +66,12 @@ void smoothNoiseReductionCurve (const Curve& raw, Curve& smoothed,
     }
 }
 
-ShapeFactor equalisationShapeFactor (int mode, int bin) noexcept
+namespace
 {
     // Last bin of each row, then the multipliers of modes 0, 1 and 2 and the
     // offset mode 2 adds after multiplying.
-    struct Row { int lastBin; double mode0; double mode1; double mode2; double mode2Offset; };
-    static constexpr Row rows[] {
+    struct ShapeRow { int lastBin; double mode0; double mode1; double mode2; double mode2Offset; };
+    constexpr ShapeRow shapeRows[] {
         {  29, 1.0,  0.8,  0.5,  0.0 },
         {  33, 1.0,  0.8,  0.54, 0.0 },
         {  37, 1.0,  0.8,  0.6,  0.0 },
@@ -97,11 +97,8 @@ ShapeFactor equalisationShapeFactor (int mode, int bin) noexcept
         { 393, 0.95, 1.0,  1.2,  0.15 },
     };
 
-    for (const auto& row : rows)
+    ShapeFactor factorOfRow (const ShapeRow& row, int mode) noexcept
     {
-        if (bin > row.lastBin)
-            continue;
-
         switch (mode)
         {
             case 0:  return { row.mode0, 0.0 };
@@ -109,16 +106,27 @@ ShapeFactor equalisationShapeFactor (int mode, int bin) noexcept
             default: return { row.mode2, row.mode2Offset };
         }
     }
+}
+
+ShapeFactor equalisationShapeFactor (int mode, int bin) noexcept
+{
+    for (const auto& row : shapeRows)
+        if (bin <= row.lastBin)
+            return factorOfRow (row, mode);
     return {};
 }
 
 void shapeEqualisationCurve (Curve& curve, int mode) noexcept
 {
-    for (int bin = 0; bin < curveLength; ++bin)
+    int bin = 0;
+    for (const auto& row : shapeRows)
     {
-        const auto factor = equalisationShapeFactor (mode, bin);
-        auto& value = curve[(std::size_t) bin];
-        value = (float) ((double) value * factor.scale + factor.offset);
+        const auto factor = factorOfRow (row, mode);
+        for (; bin <= row.lastBin; ++bin)
+        {
+            auto& value = curve[(std::size_t) bin];
+            value = (float) ((double) value * factor.scale + factor.offset);
+        }
     }
 }
 
