@@ -1,0 +1,57 @@
+#include "spectral/EqualisationNetwork.h"
+#include "spectral/NetworkInterface.h"
+#include "processor/ProcessingSettings.h"
+
+#include <algorithm>
+#include <cmath>
+
+EqualisationNetwork::EqualisationNetwork (std::unique_ptr<nn::Model> loadedModel)
+    : model (std::move (loadedModel))
+{
+    requireInterface (*model, "equalisation",
+                      { { 1, BandFeatures::numBands }, { gru1Units }, { gru2Units } },
+                      { { BandFeatures::numBands }, { gru1Units }, { gru2Units } });
+}
+
+bool EqualisationNetwork::process (const float* magnitudes, const ProcessingSettings& settings,
+                                   GainCurves::Curve& rawCurve) noexcept
+{
+    // The amount bounds how far a band may be lowered; raises stay unbounded.
+    maxAttenuation = settings.eqAmount * 1.2f;
+
+    const int floorBands = BandFeatures::compute (magnitudes, features);
+
+    for (int i = 0; i < gru1Units; ++i)
+    {
+        const float value = recurrentState[(size_t) (gru2Units + i)];
+        gru1StateInput[(size_t) i] = std::isfinite (value) ? value : 0.0f;
+    }
+    for (int i = 0; i < gru2Units; ++i)
+    {
+        const float value = recurrentState[(size_t) i];
+        gru2StateInput[(size_t) i] = std::isfinite (value) ? value : 0.0f;
+    }
+
+    silentFrameCount = floorBands == BandFeatures::numBands ? silentFrameCount + 1 : 0;
+    if (silentFrameCount >= silentFrameLimit)
+    {
+        silentFrameCount = silentFrameLimit;
+        recurrentState.fill (0.0f);
+        return false;
+    }
+
+    const float* inputs[] { features.data(), gru1StateInput.data(), gru2StateInput.data() };
+    float* outputs[] { bandOutput.data(), gru1StateOutput.data(), gru2StateOutput.data() };
+    model->predict (inputs, outputs);
+
+    std::copy (gru1StateOutput.begin(), gru1StateOutput.end(), recurrentState.begin() + gru2Units);
+    std::copy (gru2StateOutput.begin(), gru2StateOutput.end(), recurrentState.begin());
+
+    GainCurves::expandBandsToBins (bandOutput, maxAttenuation, rawCurve);
+    return true;
+}
+
+void EqualisationNetwork::reset() noexcept
+{
+    recurrentState.fill (0.0f);
+}

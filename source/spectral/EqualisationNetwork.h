@@ -1,0 +1,46 @@
+#pragma once
+
+#include "spectral/BandFeatures.h"
+#include "spectral/GainCurves.h"
+#include "spectral/model/Model.h"
+
+#include <memory>
+
+struct ProcessingSettings;
+
+// Runs the equalisation network once per frame on the newest band features
+// and turns its output into a raw per-bin correction curve.
+class EqualisationNetwork
+{
+public:
+    static constexpr int gru1Units = 128;
+    static constexpr int gru2Units = 192;
+
+    // Checks the model's interface; throws nn::ModelLoadError if it does not fit.
+    explicit EqualisationNetwork (std::unique_ptr<nn::Model> model);
+
+    // One frame: magnitudes are bins 0..393 of the newest analysed frame.
+    // Returns false while the silent-frame rule holds (the caller then clears
+    // its curve); otherwise fills rawCurve, bounded by maxAttenuation.
+    bool process (const float* magnitudes, const ProcessingSettings& settings, GainCurves::Curve& rawCurve) noexcept;
+
+    // Clears the recurrent state.
+    void reset() noexcept;
+
+    const nn::Model& getModel() const noexcept { return *model; }
+
+    float maxAttenuation = 8.0f;
+    // Values 0..191: the second recurrent layer's state; 192..319: the first's.
+    std::array<float, gru2Units + gru1Units> recurrentState {};
+    int silentFrameLimit = 10;
+    int silentFrameCount = 10;
+
+private:
+    std::unique_ptr<nn::Model> model;
+    BandFeatures::Row features {};
+    std::array<float, gru1Units> gru1StateInput {};
+    std::array<float, gru2Units> gru2StateInput {};
+    BandFeatures::Row bandOutput {};
+    std::array<float, gru1Units> gru1StateOutput {};
+    std::array<float, gru2Units> gru2StateOutput {};
+};
