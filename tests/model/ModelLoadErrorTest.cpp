@@ -2,6 +2,8 @@
 // that says which layer and what is wrong, never loaded with wrong arithmetic.
 #include "model/ModelJson.h"
 #include "model/RunModel.h"
+#include <random>
+#include <typeinfo>
 
 using json = nlohmann::json;
 
@@ -198,4 +200,34 @@ TEST (ModelLoadErrors, NotJsonAtAll)
     EXPECT_THROW (loadQuietly ("{\"architecture\": "), nn::ModelLoadError);
     EXPECT_THROW (loadQuietly (""), nn::ModelLoadError);
     EXPECT_THROW (loadQuietly ("[1, 2]"), nn::ModelLoadError);
+}
+
+TEST (ModelLoadErrors, CorruptedTextLoadsOrFailsWithModelLoadErrorOnly)
+{
+    // Random single-character damage anywhere in a valid file: each variant must
+    // either load or throw ModelLoadError, never another exception or a crash.
+    const std::string valid = validModel().dump();
+    const std::string replacements = "0123456789-.,:[]{}\"aZ=+/ e";
+    std::mt19937 generator (7);
+
+    for (int variant = 0; variant < 3000; ++variant)
+    {
+        std::string text = valid;
+        const size_t position = generator() % text.size();
+        text[position] = replacements[generator() % replacements.size()];
+        if (variant % 10 == 0)
+            text.resize (position); // truncated file
+
+        try
+        {
+            loadQuietly (text);
+        }
+        catch (const nn::ModelLoadError&)
+        {
+        }
+        catch (const std::exception& error)
+        {
+            ADD_FAILURE() << "damage at " << position << " threw " << typeid (error).name() << ": " << error.what();
+        }
+    }
 }
