@@ -29,7 +29,7 @@ constexpr int logoCornerBottom = 69;   // px, last row that opens the about wind
 
 VocalixAudioProcessorEditor::VocalixAudioProcessorEditor (VocalixAudioProcessor& owner)
     : juce::AudioProcessorEditor (owner),
-      processor (owner),
+      audioProcessor (owner),
       controlPanel (owner.getParameterTree())
 {
     settings.setStorageParameters (EditorSettings::fileOptions());
@@ -62,7 +62,7 @@ VocalixAudioProcessorEditor::VocalixAudioProcessorEditor (VocalixAudioProcessor&
     logo = juce::ImageCache::getFromMemory (UiAssets::logo_png, UiAssets::logo_pngSize);
 
     bypassAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
-        processor.getParameterTree(), ParameterIds::bypass, powerButton);
+        audioProcessor.getParameterTree(), ParameterIds::bypass, powerButton);
 
     addAndMakeVisible (controlPanel);
     addAndMakeVisible (scaleButton);
@@ -218,5 +218,5 @@ void VocalixAudioProcessorEditor::timerCallback()
 
 void VocalixAudioProcessorEditor::updateLinkSwitchVisibility()
 {
-    controlPanel.getLinkSwitch().setVisible (processor.getProcessingMode() == ProcessingMode::perChannel);
+    controlPanel.getLinkSwitch().setVisible (audioProcessor.getProcessingMode() == ProcessingMode::perChannel);
 }

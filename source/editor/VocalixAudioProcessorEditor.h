@@ -50,7 +50,7 @@ private:
     void updateLinkSwitchVisibility();
     void restoreUiScale();
 
-    VocalixAudioProcessor& processor;
+    VocalixAudioProcessor& audioProcessor;  // the base class's `processor`, with its own type
     ControlComponent controlPanel;
     QuillmarkLookandFeel lookAndFeel;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> bypassAttachment;
