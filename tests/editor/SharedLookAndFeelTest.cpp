@@ -15,8 +15,8 @@ using SharedLookAndFeelTest = EditorFixture;
 TEST_F (SharedLookAndFeelTest, ClosingOneOfTwoEditorsKeepsTheHouseStyleForTheOther)
 {
     auto& first = openEditor();
-    VocalixAudioProcessor secondProcessor;
-    auto second = std::make_unique<VocalixAudioProcessorEditor> (secondProcessor);
+    auto secondProcessor = std::make_unique<VocalixAudioProcessor>();  // too big for the stack
+    auto second = std::make_unique<VocalixAudioProcessorEditor> (*secondProcessor);
 
     second.reset();
     EXPECT_TRUE (defaultIsHouseStyle());
@@ -35,8 +35,8 @@ TEST_F (SharedLookAndFeelTest, ClosingOneOfTwoEditorsKeepsTheHouseStyleForTheOth
 TEST_F (SharedLookAndFeelTest, ClosingTheOlderEditorKeepsTheNewerDefault)
 {
     openEditor();
-    VocalixAudioProcessor secondProcessor;
-    auto second = std::make_unique<VocalixAudioProcessorEditor> (secondProcessor);
+    auto secondProcessor = std::make_unique<VocalixAudioProcessor>();  // too big for the stack
+    auto second = std::make_unique<VocalixAudioProcessorEditor> (*secondProcessor);
     auto* newest = &juce::LookAndFeel::getDefaultLookAndFeel();
 
     editor.reset();
