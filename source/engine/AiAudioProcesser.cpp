@@ -6,6 +6,7 @@
 
 AiAudioProcesser::AiAudioProcesser()
 {
+    spectral.speechActivity = &speechActivity;
     meter.prepareToPlay (44100.0, 2, 512);
 }
 
@@ -87,6 +88,7 @@ void AiAudioProcesser::runStages (float* samples, int count) noexcept
     }
 
     spectral.settings = settings;
+    spectral.linked = linked; // followers apply the mid engine's curves and run no network
     for (int i = 0; i < count; ++i)
         spectral.pushSample (samples[i]);
     for (int i = 0; i < count; ++i)

@@ -1,4 +1,5 @@
 #include "spectral/SpectralEnhancer.h"
+#include "spectral/EmbeddedModels.h"
 #include "processor/ProcessingSettings.h"
 
 #include <algorithm>
@@ -20,6 +21,8 @@ namespace
 }
 
 SpectralEnhancer::SpectralEnhancer()
+    : equalisationNetwork (EmbeddedModels::loadEqualisation()),
+      noiseReductionNetwork (EmbeddedModels::loadNoiseReduction())
 {
     // Hann window of 2049 points; its first 2048 values are the periodic Hann
     // window of 2048, whose copies at half overlap sum to one.
@@ -64,10 +67,10 @@ void SpectralEnhancer::reset() noexcept
     analysisHistory.clear();
     synthesisHistory.clear();
     outputRing.fill (0.0f);
-    ringWrite = 0;
-    available = 0;
-    // The networks' recurrent state and feature history are cleared here too
-    // once the network holders are part of the stage.
+    ringWrite = outputHeadStart;
+    available = outputHeadStart;
+    noiseReductionNetwork.reset();
+    equalisationNetwork.reset();
 }
 
 void SpectralEnhancer::updateDenoiseGain (const GainCurves::Curve& rawCurve) noexcept
@@ -134,10 +137,10 @@ void SpectralEnhancer::runNoiseReductionPath() noexcept
     if (settings == nullptr || ! noiseReductionPathRuns (*settings, linked))
         return;
 
-    // Network hook: the noise-reduction network reads frameMagnitudes[0..393],
-    // sets the engine's speech activity and yields a raw curve (all zeros when
-    // its silent-frame rule skips inference), which goes through
-    // updateDenoiseGain. Until it is part of the stage, denoiseGain keeps its value.
+    GainCurves::Curve rawCurve;
+    noiseReductionNetwork.process (frameMagnitudes.data(), *settings,
+                                   speechActivity != nullptr ? *speechActivity : unusedSpeechActivity, rawCurve);
+    updateDenoiseGain (rawCurve);
 }
 
 void SpectralEnhancer::runEqualisationPath() noexcept
@@ -145,10 +148,11 @@ void SpectralEnhancer::runEqualisationPath() noexcept
     if (settings == nullptr || ! equalisationPathRuns (*settings, linked))
         return;
 
-    // Network hook: the equalisation network reads frameMagnitudes[0..393]
-    // and yields 128 band values; expandBandsToBins with eqAmount * 1.2, then
-    // updateEqCurve with the truncated eqExpert mode (or a zero eqCurve when
-    // its silent-frame rule fires). Until then, eqCurve keeps its value.
+    GainCurves::Curve rawCurve;
+    if (equalisationNetwork.process (frameMagnitudes.data(), *settings, rawCurve))
+        updateEqCurve (rawCurve, (int) settings->eqExpert);
+    else
+        eqCurve.fill (0.0f); // long silence
 }
 
 void SpectralEnhancer::applyGainsToDelayedFrame() noexcept

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "spectral/EqualisationNetwork.h"
 #include "spectral/FrameHistory.h"
 #include "spectral/GainCurves.h"
+#include "spectral/NoiseReductionNetwork.h"
 
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 
 struct ProcessingSettings;
@@ -28,8 +31,15 @@ public:
     // The engine hands at most maxChunkSamples (4096) samples per chunk, which
     // keeps the unpulled output below 2048 + 4096 samples; the ring has ample room.
     static constexpr int outputRingLength = 16384;
+    // The ring starts with one frame of silence ready to pull. The engine pulls
+    // after pushing, so with this head start the ring never runs dry and the
+    // delay is exactly 3072 samples whatever the block length. (Without it,
+    // blocks that do not divide 1024 would find the ring empty at times and the
+    // delay would start lower and drift, away from the latency hosts rely on.)
+    static constexpr int outputHeadStart = frameLength;
 
-    // Sizes everything; processing never allocates.
+    // Sizes everything and loads both networks from the embedded model files
+    // (their loader reports progress on standard output); processing never allocates.
     SpectralEnhancer();
 
     // Completing a frame processes it inside this call.
@@ -51,6 +61,8 @@ public:
     const ProcessingSettings* settings = nullptr;
     // A linked engine applies curves copied from the mid engine and runs no network.
     bool linked = false;
+    // The engine's speech activity, written by the noise-reduction path.
+    std::atomic<float>* speechActivity = nullptr;
 
     // Natural-log attenuations per bin; copied between engines in linked stereo.
     GainCurves::Curve denoiseGain {};
@@ -62,6 +74,8 @@ public:
     std::int64_t inverseTransforms() const noexcept { return inverseTransformCount; }
     float getMagnitudeScale() const noexcept     { return magnitudeScale; }
     float windowValue (int i) const noexcept     { return window[(std::size_t) i]; }
+    NoiseReductionNetwork& getNoiseReductionNetwork() noexcept { return noiseReductionNetwork; }
+    EqualisationNetwork& getEqualisationNetwork() noexcept     { return equalisationNetwork; }
 
 private:
     void processFrame() noexcept;
@@ -71,6 +85,11 @@ private:
     void applyGainsToDelayedFrame() noexcept;
     void synthesiseNewestFrame() noexcept;
     void overlapAddIntoRing() noexcept;
+
+    // The equalisation model loads first, then the noise-reduction model.
+    EqualisationNetwork equalisationNetwork;
+    NoiseReductionNetwork noiseReductionNetwork;
+    std::atomic<float> unusedSpeechActivity { 0.0f }; // target when no engine listens
 
     juce::dsp::FFT fft { fftOrder };
     std::array<float, frameLength + 1> window {};
@@ -93,8 +112,8 @@ private:
 
     std::array<float, hopLength> overlapBuffer {};
     std::array<float, outputRingLength> outputRing {};
-    int ringWrite = 0;
-    int available = 0;
+    int ringWrite = outputHeadStart;
+    int available = outputHeadStart;
 
     std::int64_t frameCount = 0;
     std::int64_t inverseTransformCount = 0;

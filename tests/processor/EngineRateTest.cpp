@@ -57,20 +57,21 @@ TEST (EngineRates, ConvertedPathIsCleanAcrossBlocks)
             fixture.process (buffer);
             out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + 500);
         }
-        // Compare against the input delayed by the best lag near the reported latency.
+        // Compare against the input delayed by the best (fractional) lag near
+        // the reported latency.
         double bestError = 1e9;
-        int bestLag = 0;
-        for (int lag = latency - 20; lag <= latency + 20; ++lag)
+        double bestLag = 0;
+        for (double lag = latency - 20; lag <= latency + 20; lag += 0.05)
         {
             double error = 0.0;
-            for (size_t i = (size_t) latency + 2000; i < out.size(); ++i)
+            for (size_t i = (size_t) latency + 2000; i < (size_t) latency + 6000; ++i)
             {
-                const double expected = 0.5 * std::sin (2.0 * juce::MathConstants<double>::pi * frequency * (double) ((long long) i - lag) / rate);
+                const double expected = 0.5 * std::sin (2.0 * juce::MathConstants<double>::pi * frequency * ((double) i - lag) / rate);
                 error = std::max (error, std::abs (out[i] - expected));
             }
             if (error < bestError) { bestError = error; bestLag = lag; }
         }
         EXPECT_LT (bestError, 2e-3) << "lag " << bestLag;
-        EXPECT_NEAR (bestLag, latency, 3);
+        EXPECT_NEAR (bestLag, latency, 0.5) << "the reported latency is the real delay, rounded";
     }
 }

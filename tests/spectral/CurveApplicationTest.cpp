@@ -31,6 +31,7 @@ TEST_P (CurveSwitches, ScaleAFullScaleSineAsSelected)
     settings.eqOn = c.eqOn;
     settings.bypass = c.bypass;
     enhancer->settings = &settings;
+    enhancer->linked = true; // a follower applies the curves it is given and runs no network
     enhancer->denoiseGain.fill (c.denoiseValue);
     enhancer->eqCurve.fill (c.eqValue);
 
@@ -63,6 +64,7 @@ TEST_P (BinsAboveTheCurve, FollowBin393)
     settings.denoiseOn = true;
     settings.eqOn = false;
     enhancer->settings = &settings;
+    enhancer->linked = true; // a follower applies the curves it is given and runs no network
     enhancer->denoiseGain.fill (0.0f);
     enhancer->denoiseGain[393] = 1.0f;
 

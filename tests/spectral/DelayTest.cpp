@@ -41,24 +41,23 @@ TEST_P (ImpulseDelay, ComesOutOnceAtTheExpectedPullWithUnitAmplitude)
             ASSERT_NEAR (output[n], 0.0f, 1e-5f) << "pull " << n;
 }
 
-// Blocks that divide 1024 (and 1024 multiples up to the engine's 4096-sample
-// chunks) never let the ring run dry after the first frame: 3072 throughout.
-// Other lengths start lower; every later underflow adds its length.
+// The delay is 3072 for every block length, up to the engine's 4096-sample
+// chunks: hosts compensate one fixed latency whatever their block size.
 INSTANTIATE_TEST_SUITE_P (Cases, ImpulseDelay, ::testing::Values (
     ImpulseCase { 512, 5000, 3072 },
     ImpulseCase { 1, 5000, 3072 },
     ImpulseCase { 1024, 5000, 3072 },
     ImpulseCase { 4096, 5000, 3072 },
-    ImpulseCase { 1000, 5000, 3024 },
-    ImpulseCase { 441, 5000, 2960 },
-    // Before the first underflow (157 pulls in block 8), inside the fade-in.
-    ImpulseCase { 441, 1000, 2788, (float) (0.5 - 0.5 * std::cos (2.0 * M_PI * 1000.0 / 2048.0)) },
-    ImpulseCase { 441, 2000, 2945 }  // after it; a second underflow of 15 follows in block 15
+    ImpulseCase { 1000, 5000, 3072 },
+    ImpulseCase { 441, 5000, 3072 },
+    ImpulseCase { 777, 5000, 3072 },
+    // Input 0..1023 is faded in by the first analysed frame's window.
+    ImpulseCase { 441, 1000, 3072, (float) (0.5 - 0.5 * std::cos (2.0 * M_PI * 1000.0 / 2048.0)) }
 ));
 
 class DelayOverTime : public ::testing::TestWithParam<int> {};
 
-TEST_P (DelayOverTime, NeverShrinksAndNeverExceeds3072)
+TEST_P (DelayOverTime, StaysAt3072)
 {
     const int blockLength = GetParam();
     auto enhancer = std::make_unique<SpectralEnhancer>();
@@ -72,7 +71,6 @@ TEST_P (DelayOverTime, NeverShrinksAndNeverExceeds3072)
         input[(std::size_t) (i * spacing)] = 1.0f;
     const auto output = runInBlocks (*enhancer, input, blockLength);
 
-    int previousDelay = 0;
     for (int i = 1; i <= impulses; ++i)
     {
         const auto searchFrom = output.begin() + i * spacing;
@@ -80,11 +78,8 @@ TEST_P (DelayOverTime, NeverShrinksAndNeverExceeds3072)
                                             [] (float a, float b) { return std::abs (a) < std::abs (b); });
         const int delay = (int) (peak - searchFrom);
         EXPECT_NEAR (*peak, 1.0f, 1e-5f);
-        ASSERT_GE (delay, previousDelay) << "impulse " << i;
-        ASSERT_LE (delay, steadyDelay) << "impulse " << i;
-        previousDelay = delay;
+        ASSERT_EQ (delay, steadyDelay) << "impulse " << i;
     }
-    EXPECT_GT (previousDelay, 2900);
 }
 
 INSTANTIATE_TEST_SUITE_P (BlockLengths, DelayOverTime, ::testing::Values (441, 1000, 777, 4000));
@@ -98,8 +93,8 @@ TEST (SpectralStart, FirstFullFrameOfPullsIsExactlyZero)
     const auto input = noise (4096, 7, 1.0f);
     const auto output = runInBlocks (*enhancer, input, 512);
 
-    // 2048 pulls find the ring empty; the next 1024 come from the all-zero
-    // frame the histories start with, carrying nothing of the input.
+    // 2048 pulls take the ring's head start of silence; the next 1024 come
+    // from the all-zero frame the histories start with, carrying nothing of the input.
     for (int n = 0; n < steadyDelay; ++n)
         ASSERT_EQ (output[(std::size_t) n], 0.0f) << "pull " << n;
     EXPECT_NE (output[steadyDelay + 100], 0.0f);
@@ -128,13 +123,13 @@ TEST (SpectralPull, BeyondAvailableReturnsZeroWithoutMovingTheRing)
     enhancer->settings = &settings;
 
     const auto input = sine (6000, 1000.0, 0.8f);
-    // 3073 pushes complete two frames: 2048 samples ready, the second half
-    // being input 0..1023.
+    // 3073 pushes complete two frames: with the head start 4096 samples are
+    // ready, the last 1024 being input 0..1023.
     for (int n = 0; n <= 3072; ++n)
         enhancer->pushSample (input[(std::size_t) n]);
-    ASSERT_EQ (enhancer->availableSamples(), 2048);
+    ASSERT_EQ (enhancer->availableSamples(), 4096);
 
-    for (int n = 0; n < 2048; ++n)
+    for (int n = 0; n < 4096; ++n)
         enhancer->pullSample();
     for (int n = 0; n < 100; ++n)
         ASSERT_EQ (enhancer->pullSample(), 0.0f);

@@ -30,6 +30,7 @@ TEST_P (SilentInput, GivesExactZerosWithoutInverseTransforms)
     settings.eqOn = c.eqOn;
     settings.bypass = c.bypass;
     enhancer->settings = &settings;
+    enhancer->linked = true; // a follower applies the curves it is given and runs no network
     enhancer->denoiseGain.fill (c.denoiseValue);
     enhancer->eqCurve.fill (c.eqValue);
 
