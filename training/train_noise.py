@@ -94,7 +94,7 @@ def losses(net, x, strength, target, pres, mask):
 
 
 @torch.no_grad()
-def evaluate(net, data, count=256, chunk=32):
+def evaluate(net, data, count=192, chunk=32):
     """Losses per strength, plus band-level figures at full strength:
     SNR gain and speech attenuation when the bounded output is applied to the
     band powers of the frame (speech and noise powers recovered from the
