@@ -1,6 +1,7 @@
 // Cost of the spectral stage on the audio thread, as a fraction of real time
-// at 48 kHz ("rtRatio": 0.01 means 1% of one core). The networks are not part
-// of these figures.
+// at 48 kHz ("rtRatio": 0.01 means 1% of one core). Arguments named modulesOn
+// switch the networks with the modules: 0 measures framing, transforms and
+// gain application alone.
 #include "engine/AiAudioProcesser.h"
 #include "processor/ProcessingSettings.h"
 #include "spectral/FrameHistory.h"
@@ -50,7 +51,8 @@ ProcessingSettings benchSettings (bool modulesOn)
     return s;
 }
 
-// One hop: 1024 pushes (exactly one of which processes a frame) and 1024 pulls.
+// One hop: 1024 pushes (exactly one of which processes a frame) and 1024
+// pulls. With modulesOn:1 both networks run in the frame.
 void BM_SpectralHop (benchmark::State& state)
 {
     const bool modulesOn = state.range (0) != 0;
@@ -129,11 +131,12 @@ void BM_FrameHistoryReadsPerFrame (benchmark::State& state)
 }
 BENCHMARK (BM_FrameHistoryReadsPerFrame);
 
-// A whole engine block at 48 kHz (frames included); argument: block length.
+// A whole engine block at 48 kHz (frames included), all stages with the
+// modules on or off.
 void BM_EngineBlock48k (benchmark::State& state)
 {
     const int blockLength = (int) state.range (0);
-    const auto settings = benchSettings (true);
+    const auto settings = benchSettings (state.range (1) != 0);
     auto engine = std::make_unique<AiAudioProcesser>();
     engine->prepare (benchSampleRate, blockLength, settings);
     engine->reset();
@@ -148,7 +151,7 @@ void BM_EngineBlock48k (benchmark::State& state)
     }
     reportRealTimeRatio (state, blockLength);
 }
-BENCHMARK (BM_EngineBlock48k)->ArgName ("block")->Arg (512)->Arg (4096);
+BENCHMARK (BM_EngineBlock48k)->ArgNames ({ "block", "modulesOn" })->ArgsProduct ({ { 512, 4096 }, { 0, 1 } });
 
 // The transform pair behind every frame, to compare FFT engines across builds.
 void BM_JuceFftForwardInverse2048 (benchmark::State& state)

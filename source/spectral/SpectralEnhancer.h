@@ -28,8 +28,9 @@ public:
     static constexpr int numBins = frameLength / 2 + 1;
     static constexpr int curveLength = GainCurves::curveLength; // bins above 393 use bin 393
     static constexpr int historyFrames = 150;
-    // The engine hands at most maxChunkSamples (4096) samples per chunk, which
-    // keeps the unpulled output below 2048 + 4096 samples; the ring has ample room.
+    // The engine hands at most maxChunkSamples (4096) samples per chunk and
+    // pulls them all, so under 1024 samples wait between chunks and under
+    // 1024 + 4096 within one; the ring has ample room.
     static constexpr int outputRingLength = 16384;
     // The ring starts with one frame of silence ready to pull. The engine pulls
     // after pushing, so with this head start the ring never runs dry and the

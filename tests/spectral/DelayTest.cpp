@@ -82,7 +82,9 @@ TEST_P (DelayOverTime, StaysAt3072)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (BlockLengths, DelayOverTime, ::testing::Values (441, 1000, 777, 4000));
+// 4096 is the longest chunk the engine hands over (maxChunkSamples); the
+// output ring is sized with room to spare for it.
+INSTANTIATE_TEST_SUITE_P (BlockLengths, DelayOverTime, ::testing::Values (441, 1000, 777, 4000, 4096));
 
 TEST (SpectralStart, FirstFullFrameOfPullsIsExactlyZero)
 {
