@@ -8,6 +8,18 @@ namespace
 class Discovery : public RealHost {};
 class Parameters : public RealHost {};
 
+// What JUCE's VST3 host derives from the plug-in's component class ID, which
+// the VST3 wrapper builds from two fixed words and the manufacturer and
+// plug-in codes. Hosts find saved instances by this ID: it must never change.
+int expectedVst3UniqueId()
+{
+    const juce::uint32 classId[] = { 0xABCDEF01u, 0x9182FAEBu, 0x51786d6bu /* Qxmk */, 0x71785642u /* qxVB */ };
+    juce::uint32 hash = 0;
+    for (const auto word : classId)
+        hash = hash * 31u + word;
+    return (int) hash;
+}
+
 // The host shows parameter values as text; its number is what the plug-in means.
 float shownNumber (juce::AudioProcessorParameter& parameter, float normalised)
 {
@@ -35,6 +47,7 @@ TEST_P (Discovery, ScanFindsOnePlugInWithItsIdentity)
     {
         EXPECT_EQ (description.version, VB_VERSION_STRING);
         EXPECT_EQ (description.category, "Fx|Restoration|EQ");
+        EXPECT_EQ (description.uniqueId, expectedVst3UniqueId()) << "component class ID not built from Qxmk and qxVB";
     }
     else
     {
