@@ -47,10 +47,17 @@ public:
         juce::AudioBuffer<float> output (input);
         juce::MidiBuffer midi;
         size_t next = 0;
+        int lastBufferSize = processor->getBlockSize();
         for (int start = 0; start < input.getNumSamples();)
         {
             const int length = juce::jmin (blockSizes[next++ % blockSizes.size()], input.getNumSamples() - start);
             juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), output.getNumChannels(), start, length);
+            // The wrapper announces every change of block size, without a new prepareToPlay.
+            if (length != lastBufferSize)
+            {
+                lastBufferSize = length;
+                processor->setRateAndBufferSizeDetails (processor->getSampleRate(), length);
+            }
             if (hostBypassed (start))
                 processor->processBlockBypassed (block, midi);
             else

@@ -24,7 +24,9 @@ run_installer --no-build
 cmp -s "$so" "$build/VoiceBrightener_artefacts/Release/VST3/VoiceBrightener.vst3/Contents/$(uname -m)-linux/VoiceBrightener.so" \
     || fail "installed VST3 module differs from the built one"
 
-env -u LV2_PATH HOME="$home" lv2ls 2>/dev/null | grep -qx "$uri" || fail "lv2ls does not find $uri in ~/.lv2"
+if command -v lv2ls >/dev/null; then
+    env -u LV2_PATH HOME="$home" lv2ls 2>/dev/null | grep -qx "$uri" || fail "lv2ls does not find $uri in ~/.lv2"
+fi
 
 run_installer --uninstall
 [ ! -e "$home/.vst3/VoiceBrightener.vst3" ] || fail "VST3 bundle left behind"
