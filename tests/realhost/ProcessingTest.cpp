@@ -163,5 +163,54 @@ TEST_P (Processing, HostBypassStaysAlignedWithProcessedOutput)
     }
 }
 
+// The plug-in's own "bypass" switch, automated by the host mid-stream, must
+// change neither the reported latency nor where the audio lands: bypassed
+// stretches are the input delayed exactly, processed ones line up at the same
+// lag. Each stretch is checked once the audio from before the switch and the
+// frames that straddle it (a few hops) are out.
+TEST_P (Processing, OwnBypassSwitchKeepsLatencyAndAlignment)
+{
+    auto plugin = load (48000.0, 512);
+    ASSERT_NE (plugin, nullptr);
+    setPlain (*plugin, "denoising_amount", 0.0f);
+    prepare (*plugin, 48000.0, 512);
+    const int latency = 3120;
+    const int stretch = 4 * latency;
+    const int margin = latency + 3 * fadeIn + 512;
+    const auto input = speechLikeNoise (1, 4 * stretch, 0.25f, 21);
+
+    juce::AudioBuffer<float> output (1, input.getNumSamples());
+    juce::MidiBuffer midi;
+    bool bypassed = false;
+    for (int start = 0; start < input.getNumSamples(); start += 512)
+    {
+        const int length = juce::jmin (512, input.getNumSamples() - start);
+        if (const bool wanted = (start / stretch) % 2 == 1; wanted != bypassed)
+        {
+            bypassed = wanted;
+            setPlain (*plugin, "bypass", bypassed ? 1.0f : 0.0f);
+        }
+        juce::AudioBuffer<float> block (1, length);
+        block.copyFrom (0, 0, input, 0, start, length);
+        plugin->processBlock (block, midi);
+        output.copyFrom (0, start, block, 0, 0, length);
+        ASSERT_EQ (plugin->getLatencySamples(), latency) << "at sample " << start;
+    }
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (plugin->getLatencySamples(), latency);
+
+    for (int start = 0; start < input.getNumSamples(); start += stretch)
+    {
+        const int from = start + margin, to = start + stretch;
+        if ((start / stretch) % 2 == 1)
+            EXPECT_LT (largestDelayedDifference (output, input, 0, latency, from, to), 1.0e-4f)
+                << "bypassed stretch from sample " << start;
+        else
+            EXPECT_EQ (bestLag (output, input, 0, from, to, latency - 64, latency + 64), latency)
+                << "processed stretch from sample " << start;
+    }
+    plugin->releaseResources();
+}
+
 VB_FOR_BOTH_FORMATS (Latency);
 VB_FOR_BOTH_FORMATS (Processing);
