@@ -78,3 +78,34 @@ TEST (SilentInput, AfterSoundReturnsToExactZeros)
     EXPECT_EQ (enhancer->inverseTransforms(), transformsSoFar);
 }
 }
+
+namespace
+{
+// With both networks running, long silence zeroes the raw curves; the
+// noise-reduction smoothing must then give exactly zero (not a rounding
+// residue below zero, which would lift silent bins above the floor and
+// resynthesise every frame), so silence stays exact and costs no transform.
+TEST (SilentInput, WithNetworksRunningReturnsToExactZeros)
+{
+    auto enhancer = std::make_unique<SpectralEnhancer>();
+    ProcessingSettings settings;
+    settings.denoiseAmount = 1.0f;
+    settings.eqAmount = 1.0f;
+    enhancer->settings = &settings;
+
+    auto input = noise (20 * 1024, 3, 0.3f);
+    input.resize (60 * 1024, 0.0f);
+    const auto output = runInBlocks (*enhancer, input, 512);
+
+    for (float g : enhancer->denoiseGain)
+        ASSERT_EQ (g, 0.0f);
+    for (float g : enhancer->eqCurve)
+        ASSERT_EQ (g, 0.0f);
+    for (std::size_t n = 48 * 1024; n < output.size(); ++n) // after ten silent frames and the delay
+        ASSERT_EQ (output[n], 0.0f) << "pull " << n;
+
+    const auto transformsSoFar = enhancer->inverseTransforms();
+    runInBlocks (*enhancer, std::vector<float> (8192, 0.0f), 512);
+    EXPECT_EQ (enhancer->inverseTransforms(), transformsSoFar);
+}
+}
