@@ -55,6 +55,10 @@ VocalixAudioProcessor::VocalixAudioProcessor()
       workStorage ((size_t) minimumWorkSamples, 0.0f)
 {
     // The construction values of the settings record are its member initialisers.
+
+    // Some hosts (JUCE's own VST3 host among them) read the latency before the
+    // first prepare; give them the figure for the common rates from the start.
+    setLatencySamples (baseLatency);
 }
 
 VocalixAudioProcessor::~VocalixAudioProcessor()
