@@ -4,6 +4,9 @@ enable_testing()
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
+# These replace the global allocation functions, which sanitizers also do.
+set(VB_AREAS_COUNTING_ALLOCATIONS dynamics model spectral)
+
 file(GLOB VB_TEST_AREAS LIST_DIRECTORIES true "${CMAKE_SOURCE_DIR}/tests/*")
 foreach(area_dir ${VB_TEST_AREAS})
     if(NOT IS_DIRECTORY "${area_dir}")
@@ -17,6 +20,10 @@ foreach(area_dir ${VB_TEST_AREAS})
     endif()
     file(GLOB support_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/support/*.cpp")
     add_executable(vb_tests_${area} ${area_sources} ${support_sources})
+    # Areas that prove real-time code allocates nothing count every allocation.
+    if(area IN_LIST VB_AREAS_COUNTING_ALLOCATIONS)
+        target_sources(vb_tests_${area} PRIVATE "${CMAKE_SOURCE_DIR}/tests/support/allocation/AllocationCounter.cpp")
+    endif()
     target_include_directories(vb_tests_${area} PRIVATE "${CMAKE_SOURCE_DIR}/tests")
     target_link_libraries(vb_tests_${area} PRIVATE vb::core GTest::gtest GTest::gmock PkgConfig::EBUR128)
     target_compile_definitions(vb_tests_${area} PRIVATE

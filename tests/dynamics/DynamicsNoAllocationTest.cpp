@@ -1,70 +1,14 @@
 #include "TestSignals.h"
+#include "support/allocation/AllocationCounter.h"
 #include "engine/AiAudioProcesser.h"
 #include "processor/ProcessingSettings.h"
 
 #include <gtest/gtest.h>
-#include <atomic>
-#include <cstdlib>
 #include <memory>
-#include <new>
-
-// Every global allocation in this executable is counted while a test holds
-// an AllocationWatch, so the audio-thread calls can prove they allocate nothing.
-namespace
-{
-std::atomic<bool> watching { false };
-std::atomic<int> allocationsSeen { 0 };
-
-void* countedAllocation (std::size_t size)
-{
-    if (watching.load (std::memory_order_relaxed))
-        allocationsSeen.fetch_add (1, std::memory_order_relaxed);
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-void* countedAlignedAllocation (std::size_t size, std::align_val_t alignment)
-{
-    if (watching.load (std::memory_order_relaxed))
-        allocationsSeen.fetch_add (1, std::memory_order_relaxed);
-    const auto align = static_cast<std::size_t> (alignment);
-    const auto rounded = (size + align - 1) / align * align;
-    if (void* p = std::aligned_alloc (align, rounded == 0 ? align : rounded))
-        return p;
-    throw std::bad_alloc();
-}
-} // namespace
-
-void* operator new (std::size_t size) { return countedAllocation (size); }
-void* operator new[] (std::size_t size) { return countedAllocation (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept
-{
-    try { return countedAllocation (size); } catch (...) { return nullptr; }
-}
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
-{
-    try { return countedAllocation (size); } catch (...) { return nullptr; }
-}
-void* operator new (std::size_t size, std::align_val_t alignment) { return countedAlignedAllocation (size, alignment); }
-void* operator new[] (std::size_t size, std::align_val_t alignment) { return countedAlignedAllocation (size, alignment); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
 
 namespace
 {
-struct AllocationWatch
-{
-    AllocationWatch() { allocationsSeen = 0; watching = true; }
-    ~AllocationWatch() { watching = false; }
-    int count() const { return allocationsSeen.load(); }
-};
+using AllocationWatch = ScopedAllocationCount;
 
 TEST (DynamicsNoAllocationTest, TheWatchSeesAnAllocation)
 {

@@ -1,5 +1,5 @@
 // predict() must not touch the heap: it runs on the audio thread.
-#include "model/AllocationCounter.h"
+#include "support/allocation/AllocationCounter.h"
 #include "model/ArchitectureReplicas.h"
 #include "model/ModelFiles.h"
 #include "model/ReferenceMath.h"

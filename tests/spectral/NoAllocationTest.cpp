@@ -1,6 +1,6 @@
 // The spectral stage, and a whole engine block with frames in it, run
 // without touching the heap once constructed and prepared.
-#include "AllocationCounter.h"
+#include "support/allocation/AllocationCounter.h"
 #include "SpectralTestSupport.h"
 
 #include "engine/AiAudioProcesser.h"

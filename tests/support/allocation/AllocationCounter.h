@@ -1,8 +1,8 @@
 #pragma once
 
 // Counts heap allocations (operator new and malloc family) made by the
-// current thread while a ScopedAllocationCount is alive. This executable
-// replaces the global allocation functions once, in AllocationCounter.cpp.
+// current thread while a ScopedAllocationCount is alive. A test executable
+// that links this file has its global allocation functions replaced.
 class ScopedAllocationCount
 {
 public:
