@@ -3,7 +3,6 @@
 #include "processor/ProcessingSettings.h"
 
 #include <algorithm>
-#include <cmath>
 
 EqualisationNetwork::EqualisationNetwork (std::unique_ptr<nn::Model> loadedModel)
     : model (std::move (loadedModel))
@@ -21,16 +20,8 @@ bool EqualisationNetwork::process (const float* magnitudes, const ProcessingSett
 
     const int floorBands = BandFeatures::compute (magnitudes, features);
 
-    for (int i = 0; i < gru1Units; ++i)
-    {
-        const float value = recurrentState[(size_t) (gru2Units + i)];
-        gru1StateInput[(size_t) i] = std::isfinite (value) ? value : 0.0f;
-    }
-    for (int i = 0; i < gru2Units; ++i)
-    {
-        const float value = recurrentState[(size_t) i];
-        gru2StateInput[(size_t) i] = std::isfinite (value) ? value : 0.0f;
-    }
+    copyStateInput (recurrentState.data() + gru2Units, gru1StateInput.data(), gru1Units);
+    copyStateInput (recurrentState.data(), gru2StateInput.data(), gru2Units);
 
     silentFrameCount = floorBands == BandFeatures::numBands ? silentFrameCount + 1 : 0;
     if (silentFrameCount >= silentFrameLimit)

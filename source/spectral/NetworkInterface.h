@@ -1,6 +1,7 @@
 #pragma once
 
 #include "spectral/model/Model.h"
+#include <cmath>
 #include <initializer_list>
 #include <string>
 
@@ -22,4 +23,12 @@ inline void requireInterface (const nn::Model& model, const char* what,
     };
     if (! matches (model.inputShapes(), inputs) || ! matches (model.outputShapes(), outputs))
         throw nn::ModelLoadError (std::string ("the ") + what + " model has inputs or outputs of unexpected shapes");
+}
+
+// Copies a slice of a recurrent state into a model input; values that are
+// not finite enter as 0 so one bad value cannot poison the network for good.
+inline void copyStateInput (const float* state, float* input, int count) noexcept
+{
+    for (int i = 0; i < count; ++i)
+        input[i] = std::isfinite (state[i]) ? state[i] : 0.0f;
 }

@@ -3,15 +3,6 @@
 #include "processor/ProcessingSettings.h"
 
 #include <algorithm>
-#include <cmath>
-
-namespace
-{
-float finiteOrZero (float value) noexcept
-{
-    return std::isfinite (value) ? value : 0.0f;
-}
-} // namespace
 
 NoiseReductionNetwork::NoiseReductionNetwork (std::unique_ptr<nn::Model> loadedModel)
     : model (std::move (loadedModel))
@@ -54,10 +45,8 @@ void NoiseReductionNetwork::process (const float* magnitudes, const ProcessingSe
     std::copy (features.begin(), features.end(), featureInput.begin() + 2 * bands);
     featureHistory.push (features.data(), features.data());
 
-    for (int i = 0; i < gru1Units; ++i)
-        gru1StateInput[(size_t) i] = finiteOrZero (recurrentState[(size_t) (gru2Units + i)]);
-    for (int i = 0; i < gru2Units; ++i)
-        gru2StateInput[(size_t) i] = finiteOrZero (recurrentState[(size_t) i]);
+    copyStateInput (recurrentState.data() + gru2Units, gru1StateInput.data(), gru1Units);
+    copyStateInput (recurrentState.data(), gru2StateInput.data(), gru2Units);
 
     silentFrameCount = floorBands == bands ? silentFrameCount + 1 : 0;
     if (silentFrameCount >= silentFrameLimit)
