@@ -75,6 +75,7 @@ public:
     std::int64_t inverseTransforms() const noexcept { return inverseTransformCount; }
     float getMagnitudeScale() const noexcept     { return magnitudeScale; }
     float windowValue (int i) const noexcept     { return window[(std::size_t) i]; }
+    const std::array<float, numBins>& newestFrameMagnitudes() const noexcept { return frameMagnitudes; }
     NoiseReductionNetwork& getNoiseReductionNetwork() noexcept { return noiseReductionNetwork; }
     EqualisationNetwork& getEqualisationNetwork() noexcept     { return equalisationNetwork; }
 
