@@ -5,7 +5,7 @@ find_package(GTest REQUIRED)
 include(GoogleTest)
 
 # These replace the global allocation functions, which sanitizers also do.
-set(VB_AREAS_COUNTING_ALLOCATIONS dynamics model spectral)
+set(VB_AREAS_COUNTING_ALLOCATIONS dynamics model realtime spectral)
 
 file(GLOB VB_TEST_AREAS LIST_DIRECTORIES true "${CMAKE_SOURCE_DIR}/tests/*")
 foreach(area_dir ${VB_TEST_AREAS})
