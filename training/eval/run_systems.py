@@ -1,0 +1,94 @@
+"""Process the evaluation set through the command-line tool and the peers.
+
+    /usr/bin/python3 training/eval/run_systems.py TAG [TOOL]
+
+TOOL defaults to build/voicebrightener. Outputs go to
+training/cache/eval/out/TAG/<system>/<item>.wav (existing files are kept, so
+an interrupted run resumes). Loudness and compressor stay off throughout so
+that level changes cannot hide the comparison.
+"""
+import json
+import os
+import shutil
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+EVAL = os.path.join(ROOT, "training", "cache", "eval")
+SET = os.path.join(EVAL, "set")
+
+LEVEL_OFF = ["loudness_toggle=0", "compressor_toggle=0"]
+NR = LEVEL_OFF + ["eq_toggle=0"]
+EQ = LEVEL_OFF + ["denoising_toggle=0", "eq_toggle=1"]
+
+# name -> (kind, settings); "vb" systems run the tool, the others are peers.
+SYSTEMS = {
+    "vb strong/100": ("vb", NR + ["noise_expert=0", "denoising_amount=100"], ["mix", "clean"]),
+    "vb medium/100": ("vb", NR + ["noise_expert=1", "denoising_amount=100"], ["mix", "clean"]),
+    "vb medium/25 (default)": ("vb", NR, ["mix", "clean"]),
+    "vb subtle/100": ("vb", NR + ["noise_expert=2", "denoising_amount=100"], ["mix", "clean"]),
+    "vb subtle/25": ("vb", NR + ["noise_expert=2"], ["mix", "clean"]),
+    "ffmpeg afftdn (defaults)": ("ffmpeg", "afftdn", ["mix", "clean"]),
+    "ffmpeg afftdn nr=30 nf=-70 tn=1": ("ffmpeg", "afftdn=nr=30:nf=-70:tn=1", ["mix", "clean"]),
+    "ffmpeg anlmdn (defaults)": ("ffmpeg", "anlmdn", ["mix", "clean"]),
+    "ffmpeg anlmdn s=0.001": ("ffmpeg", "anlmdn=s=0.001", ["mix", "clean"]),
+    "sox noisered 0.5 (profile 0-0.3 s)": ("sox", "0.5", ["mix", "clean"]),
+    "vb EQ 50 (default), NR off": ("vb", EQ, ["coloured", "clean"]),
+    "vb EQ 100, NR off": ("vb", EQ + ["eq_amount=100"], ["coloured", "clean"]),
+}
+
+
+def slug(name):
+    return "".join(c if c.isalnum() else "_" for c in name).strip("_")
+
+
+def process(kind, settings, src, dst, tool):
+    tmp = dst + ".tmp.wav"
+    if kind == "vb":
+        cmd = ["nice", tool, "--quiet", "--float"]
+        for s in settings:
+            cmd += ["--set", s]
+        cmd += [src, tmp]
+        subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL)
+    elif kind == "ffmpeg":
+        subprocess.run(["nice", "ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-i", src, "-af", settings,
+                        "-c:a", "pcm_f32le", tmp], check=True)
+    elif kind == "sox":
+        prof = dst + ".prof"
+        subprocess.run(["sox", src, "-n", "trim", "0", "0.3", "noiseprof", prof], check=True)
+        subprocess.run(["nice", "sox", src, "-e", "floating-point", "-b", "32", tmp, "noisered", prof, settings],
+                       check=True)
+        os.remove(prof)
+    shutil.move(tmp, dst)
+
+
+def main():
+    tag = sys.argv[1]
+    tool = sys.argv[2] if len(sys.argv) > 2 else os.path.join(ROOT, "build", "voicebrightener")
+    with open(os.path.join(SET, "set.json")) as f:
+        items = json.load(f)["items"]
+    out = os.path.join(EVAL, "out", tag)
+    for name, (kind, settings, kinds) in SYSTEMS.items():
+        if kind != "vb" and tag != "peers":
+            continue  # peers do not change between model versions: run once under "peers"
+        if kind == "vb" and tag == "peers":
+            continue
+        d = os.path.join(out, slug(name))
+        os.makedirs(d, exist_ok=True)
+        done = 0
+        for it in items:
+            if it["kind"] not in kinds:
+                continue
+            dst = os.path.join(d, it["id"] + ".wav")
+            if not os.path.exists(dst):
+                process(kind, settings, os.path.join(SET, it["input"]), dst, tool)
+            done += 1
+        print("%-40s %d files" % (name, done), flush=True)
+    with open(os.path.join(out, "systems.json"), "w") as f:
+        json.dump({"tool": tool, "systems": {n: slug(n) for n, v in SYSTEMS.items()
+                                             if (v[0] == "vb") == (tag != "peers")}}, f, indent=1)
+
+
+if __name__ == "__main__":
+    main()
