@@ -13,6 +13,9 @@ import shutil
 import subprocess
 import sys
 
+import numpy as np
+import soundfile as sf
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 EVAL = os.path.join(ROOT, "training", "cache", "eval")
@@ -31,8 +34,11 @@ SYSTEMS = {
     "vb subtle/25": ("vb", NR + ["noise_expert=2"], ["mix", "clean"]),
     "ffmpeg afftdn (defaults)": ("ffmpeg", "afftdn", ["mix", "clean"]),
     "ffmpeg afftdn nr=30 nf=-70 tn=1": ("ffmpeg", "afftdn=nr=30:nf=-70:tn=1", ["mix", "clean"]),
+    # afftdn removes little unless its noise floor sits near the real noise
+    # level, and its own noise sampling (sn) had no effect in this ffmpeg
+    # (5.1): give it the level of the noise-only first 0.3 s, as sox gets.
+    "ffmpeg afftdn nr=30 nf=first 0.3 s level +5 dB": ("ffmpeg-nf", "afftdn=nr=30:nf=%.1f", ["mix", "clean"]),
     "ffmpeg anlmdn (defaults)": ("ffmpeg", "anlmdn", ["mix", "clean"]),
-    "ffmpeg anlmdn s=0.001": ("ffmpeg", "anlmdn=s=0.001", ["mix", "clean"]),
     "sox noisered 0.5 (profile 0-0.3 s)": ("sox", "0.5", ["mix", "clean"]),
     "vb EQ 50 (default), NR off": ("vb", EQ, ["coloured", "clean"]),
     "vb EQ 100, NR off": ("vb", EQ + ["eq_amount=100"], ["coloured", "clean"]),
@@ -54,10 +60,16 @@ def process(kind, settings, src, dst, tool):
     elif kind == "ffmpeg":
         subprocess.run(["nice", "ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-i", src, "-af", settings,
                         "-c:a", "pcm_f32le", tmp], check=True)
+    elif kind == "ffmpeg-nf":
+        x, _ = sf.read(src, dtype="float64", always_2d=True)
+        lead = x[:int(0.3 * 48000)].mean(axis=1)
+        floor_db = min(-20.0, max(-80.0, 10 * np.log10(np.mean(lead ** 2) + 1e-12) + 5.0))
+        subprocess.run(["nice", "ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-i", src, "-af",
+                        settings % floor_db, "-c:a", "pcm_f32le", tmp], check=True)
     elif kind == "sox":
         prof = dst + ".prof"
-        subprocess.run(["sox", src, "-n", "trim", "0", "0.3", "noiseprof", prof], check=True)
-        subprocess.run(["nice", "sox", src, "-e", "floating-point", "-b", "32", tmp, "noisered", prof, settings],
+        subprocess.run(["sox", "-V1", src, "-n", "trim", "0", "0.3", "noiseprof", prof], check=True)
+        subprocess.run(["nice", "sox", "-V1", src, "-e", "floating-point", "-b", "32", tmp, "noisered", prof, settings],
                        check=True)
         os.remove(prof)
     shutil.move(tmp, dst)

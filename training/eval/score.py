@@ -16,6 +16,7 @@ import soundfile as sf
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import metrics  # noqa: E402
+import run_systems  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(HERE))
 EVAL = os.path.join(ROOT, "training", "cache", "eval")
@@ -56,10 +57,11 @@ def main():
     snrs = sorted({it["snr_db"] for it in items if it["kind"] == "mix"})
     systems = [("input (unprocessed)", None)]
     for tag in tags:
-        with open(os.path.join(EVAL, "out", tag, "systems.json")) as f:
-            for name, folder in json.load(f)["systems"].items():
-                label = name if tag == "peers" else "%s [%s]" % (name, tag)
-                systems.append((label, os.path.join(EVAL, "out", tag, folder)))
+        for name, (kind, _, _) in run_systems.SYSTEMS.items():
+            if (kind == "vb") == (tag == "peers"):
+                continue
+            label = name if tag == "peers" else "%s [%s]" % (name, tag)
+            systems.append((label, os.path.join(EVAL, "out", tag, run_systems.slug(name))))
 
     cache = {}
 
