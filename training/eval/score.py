@@ -107,7 +107,7 @@ def main():
         json.dump(scores, f, indent=1)
 
     print("| system | " + " | ".join("ΔSI-SDR %d dB" % s for s in snrs)
-          + " | ΔSI-SDR mean | pause NR dB | STOI | ΔSTOI | clean-input SI-SDR dB | lag |")
+          + " | ΔSI-SDR mean | pause NR dB mean (median) | STOI | ΔSTOI | clean-input SI-SDR dB | lag |")
     print("|---|" + "---:|" * (len(snrs) + 6))
     for label, s in scores.items():
         mix = [r for r in s["rows"] if r["kind"] == "mix"]
@@ -117,12 +117,13 @@ def main():
         per_snr = [mean([r["si_sdr_out"] - r["si_sdr_in"] for r in mix if r["snr_db"] == snr]) for snr in snrs]
         d = mean([r["si_sdr_out"] - r["si_sdr_in"] for r in mix])
         pnr = mean([r["pause_nr_db"] for r in mix])
+        pnr_median = float(np.median([r["pause_nr_db"] for r in mix]))
         st = mean([r["stoi_out"] for r in mix])
         dst = mean([r["stoi_out"] - r["stoi_in"] for r in mix])
         cl = mean([r["si_sdr_vs_input"] for r in clean]) if clean else float("nan")
         cl_text = "∞" if label.startswith("input") else "%.1f" % cl
-        print("| %s | %s | %+.2f | %.1f | %.3f | %+.3f | %s | %s |" % (
-            label, " | ".join("%+.2f" % v for v in per_snr), d, pnr, st, dst, cl_text,
+        print("| %s | %s | %+.2f | %.1f (%.1f) | %.3f | %+.3f | %s | %s |" % (
+            label, " | ".join("%+.2f" % v for v in per_snr), d, pnr, pnr_median, st, dst, cl_text,
             ",".join(str(v) for v in s["lags"]) or "-"))
 
     print()
