@@ -14,7 +14,6 @@ colouration from what it has heard so far, so early frames weigh less (the
 weight ramps from 0.2 to 1 over the first 20 frames).  Bands 0 and 1 are not
 used by the plug-in and carry no loss.
 """
-import argparse
 import glob
 import math
 import os
@@ -26,6 +25,7 @@ import torch
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
+from run_support import Checkpoints, parse_run_arguments, set_cosine_learning_rate, start_run  # noqa: E402
 from networks import EqualisationNet  # noqa: E402
 
 FIRST_USED_BAND = 2
@@ -81,26 +81,8 @@ def evaluate(net, data, count=256, chunk=32):
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--minutes", type=float, default=50)
-    ap.add_argument("--batch", type=int, default=32)
-    ap.add_argument("--lr", type=float, default=1e-3)
-    ap.add_argument("--seed", type=int, default=2)
-    ap.add_argument("--eval-every", type=int, default=100)
-    ap.add_argument("--out", default=os.path.join(HERE, "runs", "eq"))
-    ap.add_argument("--resume", default=None)
-    args = ap.parse_args()
-    torch.set_num_threads(1)
-    torch.manual_seed(args.seed)
-    rng = np.random.default_rng(args.seed)
-    os.makedirs(args.out, exist_ok=True)
-    log = open(os.path.join(args.out, "log.txt"), "a")
-
-    def say(msg):
-        line = time.strftime("%H:%M:%S ") + msg
-        print(line, flush=True)
-        log.write(line + "\n")
-        log.flush()
+    args = parse_run_arguments(default_seed=2, default_out=os.path.join(HERE, "runs", "eq"))
+    say, rng = start_run(args)
 
     train, val = load("train"), load("val")
     net = EqualisationNet()
@@ -111,13 +93,12 @@ def main():
     say("train %d sequences, val %d; batch %d; %.0f min" % (len(train[0]), len(val[0]), args.batch, args.minutes))
     start = time.time()
     limit = args.minutes * 60
-    best = float("inf")
+    checkpoints = Checkpoints(args.out, say)
     step, pos, run = 0, 0, 0.0
     order = rng.permutation(len(train[0]))
     while time.time() - start < limit:
         frac = (time.time() - start) / limit
-        for g in opt.param_groups:
-            g["lr"] = args.lr * (0.1 + 0.9 * 0.5 * (1 + math.cos(math.pi * frac)))
+        set_cosine_learning_rate(opt, args.lr, frac)
         if pos + args.batch > len(order):
             order, pos = rng.permutation(len(train[0])), 0
         x, y = batch(train, order[pos:pos + args.batch])
@@ -134,17 +115,10 @@ def main():
         if step % args.eval_every == 0:
             ev = evaluate(net, val)
             say("eval step %d %s" % (step, ev))
-            torch.save(net.state_dict(), os.path.join(args.out, "last.pt"))
-            if ev["loss"] < best:
-                best = ev["loss"]
-                torch.save(net.state_dict(), os.path.join(args.out, "best.pt"))
-                say("saved best.pt")
+            checkpoints.save(net, ev["loss"])
     ev = evaluate(net, val)
     say("final step %d %s" % (step, ev))
-    torch.save(net.state_dict(), os.path.join(args.out, "last.pt"))
-    if ev["loss"] < best:
-        torch.save(net.state_dict(), os.path.join(args.out, "best.pt"))
-        say("saved best.pt")
+    checkpoints.save(net, ev["loss"])
     say("done")
 
 

@@ -23,7 +23,6 @@ Half of the sequences start as after a reset (the two history rows before the
 first step are zeros, the loss skips the first step); all start with zero
 recurrent state.
 """
-import argparse
 import glob
 import math
 import os
@@ -36,6 +35,7 @@ import torch.nn.functional as TF
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
+from run_support import Checkpoints, parse_run_arguments, set_cosine_learning_rate, start_run  # noqa: E402
 from networks import NoiseReductionNet  # noqa: E402
 
 STRENGTHS = (0.9, 0.7, 0.5)
@@ -134,26 +134,8 @@ def evaluate(net, data, count=192, chunk=32):
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--minutes", type=float, default=50)
-    ap.add_argument("--batch", type=int, default=32)
-    ap.add_argument("--lr", type=float, default=1e-3)
-    ap.add_argument("--seed", type=int, default=1)
-    ap.add_argument("--eval-every", type=int, default=100)
-    ap.add_argument("--out", default=os.path.join(HERE, "runs", "noise"))
-    ap.add_argument("--resume", default=None)
-    args = ap.parse_args()
-    torch.set_num_threads(1)
-    torch.manual_seed(args.seed)
-    rng = np.random.default_rng(args.seed)
-    os.makedirs(args.out, exist_ok=True)
-    log = open(os.path.join(args.out, "log.txt"), "a")
-
-    def say(msg):
-        line = time.strftime("%H:%M:%S ") + msg
-        print(line, flush=True)
-        log.write(line + "\n")
-        log.flush()
+    args = parse_run_arguments(default_seed=1, default_out=os.path.join(HERE, "runs", "noise"))
+    say, rng = start_run(args)
 
     train, val = load("train"), load("val")
     net = NoiseReductionNet()
@@ -164,15 +146,14 @@ def main():
     say("train %d sequences, val %d; batch %d; %.0f min" % (len(train[0]), len(val[0]), args.batch, args.minutes))
     start = time.time()
     limit = args.minutes * 60
-    best = float("inf")
+    checkpoints = Checkpoints(args.out, say)
     step = 0
     order = rng.permutation(len(train[0]))
     pos = 0
     run_att = run_sp = 0.0
     while time.time() - start < limit:
         frac = (time.time() - start) / limit
-        for gparam in opt.param_groups:
-            gparam["lr"] = args.lr * (0.1 + 0.9 * 0.5 * (1 + math.cos(math.pi * frac)))
+        set_cosine_learning_rate(opt, args.lr, frac)
         if pos + args.batch > len(order):
             order, pos = rng.permutation(len(train[0])), 0
         idx = order[pos:pos + args.batch]
@@ -197,18 +178,11 @@ def main():
                 "s%.1f att %.4f sp %.4f snr+%.2f dB speech %.2f dB noiseatt %.2f" % (
                     s, v["att"], v["speech"], v["snr_gain_db"], v["speech_loss_db"], v["noise_band_att"])
                 for s, v in ev.items())))
-            torch.save(net.state_dict(), os.path.join(args.out, "last.pt"))
-            if score < best:
-                best = score
-                torch.save(net.state_dict(), os.path.join(args.out, "best.pt"))
-                say("saved best.pt")
+            checkpoints.save(net, score)
     ev = evaluate(net, val)
     score = sum(v["att"] + 0.5 * v["speech"] for v in ev.values())
     say("final step %d score %.4f %s" % (step, score, ev))
-    torch.save(net.state_dict(), os.path.join(args.out, "last.pt"))
-    if score < best:
-        torch.save(net.state_dict(), os.path.join(args.out, "best.pt"))
-        say("saved best.pt")
+    checkpoints.save(net, score)
     say("done")
 
 

@@ -20,7 +20,10 @@ import zipfile
 
 import numpy as np
 import soundfile as sf
-from scipy.signal import resample_poly, sosfilt, butter
+from scipy.signal import sosfilt, butter
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "data"))
+from fetch_data import decode_48k  # noqa: E402  (the same decoding as the training data)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TRAINING = os.path.dirname(HERE)
@@ -79,12 +82,7 @@ def fetch():
 
 
 def load_mono_48k(path):
-    x, rate = sf.read(path, dtype="float64", always_2d=True)
-    x = x.mean(axis=1)
-    if rate != RATE:
-        g = np.gcd(rate, RATE)
-        x = resample_poly(x, RATE // g, rate // g)
-    return x
+    return decode_48k(path)[0]
 
 
 def frame_db(x, frame=480):
