@@ -17,10 +17,7 @@ void AiAudioProcesser::prepare (double sampleRate, int maximumBlockSize, const P
     meter.prepareToPlay (truncatedRate == 44100 ? 44100.0 : 48000.0, 1, maximumBlockSize);
     blockSize = (float) maximumBlockSize;
     settings = &processorSettings;
-    measuredLoudness = settings->lufsTarget;
-    levelTrend = 0.0f;
-    trendCounter = 0;
-    samplesSinceLevelUpdate = 0;
+    restartLevelController();
     converter.prepare (truncatedRate, (int) internalSampleRate);
 }
 
@@ -29,6 +26,11 @@ void AiAudioProcesser::reset() noexcept
     converter.resetInput();
     spectral.reset();
     outputStage.reset();
+    restartLevelController();
+}
+
+void AiAudioProcesser::restartLevelController() noexcept
+{
     if (settings != nullptr)
         measuredLoudness = settings->lufsTarget;
     levelTrend = 0.0f;
@@ -52,23 +54,15 @@ void AiAudioProcesser::processBlock (juce::AudioBuffer<float>& buffer) noexcept
     {
         const int count = std::min (chunkLimit, n - offset);
         if (runsAtHostRate())
-        {
-            samplesSinceLevelUpdate = (int) std::min<long long> ((long long) samplesSinceLevelUpdate + count,
-                                                                 std::numeric_limits<int>::max());
             runStages (samples + offset, count);
-        }
         else
-        {
             processConvertedChunk (samples + offset, count);
-        }
     }
 }
 
 void AiAudioProcesser::processConvertedChunk (float* hostSamples, int hostCount) noexcept
 {
     const int internalCount = converter.internalSamplesFor (hostCount);
-    samplesSinceLevelUpdate = (int) std::min<long long> ((long long) samplesSinceLevelUpdate + internalCount,
-                                                         std::numeric_limits<int>::max());
     converter.toInternal (hostSamples, hostCount, internalWork.data(), internalCount);
     runStages (internalWork.data(), internalCount);
     converter.toHost (internalWork.data(), internalCount, hostSamples, hostCount);
@@ -76,6 +70,10 @@ void AiAudioProcesser::processConvertedChunk (float* hostSamples, int hostCount)
 
 void AiAudioProcesser::runStages (float* samples, int count) noexcept
 {
+    // Counted at the chain's rate whether or not the loudness stage runs;
+    // saturates rather than wrapping during a very long pause of the stage.
+    samplesSinceLevelUpdate = (int) std::min<long long> ((long long) samplesSinceLevelUpdate + count,
+                                                         std::numeric_limits<int>::max());
     if (count <= 0)
         return;
 

@@ -55,6 +55,8 @@ public:
 
 private:
     void runStages (float* samples, int count) noexcept;
+    // Back to a fresh start of the automatic level's controller (gain kept).
+    void restartLevelController() noexcept;
     void processConvertedChunk (float* hostSamples, int hostCount) noexcept;
 
     std::array<float, maxChunkSamples> internalWork {};
