@@ -14,6 +14,7 @@ def parse_run_arguments(default_seed, default_out):
     ap.add_argument("--minutes", type=float, default=50)
     ap.add_argument("--batch", type=int, default=32)
     ap.add_argument("--lr", type=float, default=1e-3)
+    ap.add_argument("--weight-decay", type=float, default=0.0, help="decoupled (AdamW) weight decay")
     ap.add_argument("--seed", type=int, default=default_seed)
     ap.add_argument("--eval-every", type=int, default=100)
     ap.add_argument("--out", default=default_out)

@@ -89,7 +89,7 @@ def main():
     if args.resume:
         net.load_state_dict(torch.load(args.resume))
     net.train()
-    opt = torch.optim.Adam(net.parameters(), lr=args.lr)
+    opt = torch.optim.AdamW(net.parameters(), lr=args.lr, weight_decay=args.weight_decay)
     say("train %d sequences, val %d; batch %d; %.0f min" % (len(train[0]), len(val[0]), args.batch, args.minutes))
     start = time.time()
     limit = args.minutes * 60

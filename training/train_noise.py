@@ -16,7 +16,8 @@ the way the plug-in bounds its output:
     strength 0.5 (subtle): min(0.6 x ideal, 1.5)
 so a stronger setting never attenuates noise less.  Over-attenuation and
 raises (negative outputs, which the plug-in passes unbounded) cost twice as
-much as under-attenuation.  Bands 0 and 1 are not used by the plug-in and
+much as under-attenuation, except that overshooting a target that sits on
+the bound costs nothing (the plug-in clips there).  Bands 0 and 1 are not used by the plug-in and
 carry no loss.  Speech presence is trained with binary cross-entropy.
 
 Half of the sequences start as after a reset (the two history rows before the
@@ -57,11 +58,15 @@ def windows(rows):
     return torch.stack([rows[:, :-2], rows[:, 1:-1], rows[:, 2:]], dim=2)
 
 
+def limits_for(strength):
+    """strength [B] -> the plug-in's bound on attenuation for that mode, [B,1,1]."""
+    return torch.tensor([TARGET_LIMIT[round(s, 1)] for s in strength.tolist()]).view(-1, 1, 1)
+
+
 def targets_for(ideal, strength):
     """ideal [B,T,128], strength [B] -> bounded attenuation target."""
     scale = torch.tensor([TARGET_SCALE[round(s, 1)] for s in strength.tolist()]).view(-1, 1, 1)
-    limit = torch.tensor([TARGET_LIMIT[round(s, 1)] for s in strength.tolist()]).view(-1, 1, 1)
-    return torch.minimum(ideal * scale, limit)
+    return torch.minimum(ideal * scale, limits_for(strength))
 
 
 def batch(data, idx, rng, strengths=None, resets=None):
@@ -85,8 +90,13 @@ def batch(data, idx, rng, strengths=None, resets=None):
 def losses(net, x, strength, target, pres, mask):
     b, t = x.shape[:2]
     birds, _, _, speech = net.forward_sequence(x, strength.view(b, 1, 1).expand(b, t, 1))
-    err = (birds - target)[..., FIRST_USED_BAND:]
-    weight = 1.0 + ((birds[..., FIRST_USED_BAND:] > target[..., FIRST_USED_BAND:]) | (birds[..., FIRST_USED_BAND:] < 0)).float()
+    out, goal = birds[..., FIRST_USED_BAND:], target[..., FIRST_USED_BAND:]
+    # Where the target sits on the bound the plug-in clips the output there,
+    # so overshooting it costs nothing; elsewhere over-attenuation and raises
+    # (negative outputs) damage speech and cost double.
+    at_bound = goal >= limits_for(strength) - 1e-6
+    err = torch.where(at_bound & (out > goal), torch.zeros_like(out), out - goal)
+    weight = 1.0 + ((out > goal) | (out < 0)).float()
     att = (weight * err * err * mask).sum() / (mask.sum() * err.shape[-1])
     bce = TF.binary_cross_entropy(speech.clamp(1e-6, 1 - 1e-6), pres, reduction="none")
     sp = (bce * mask).sum() / (mask.sum() * bce.shape[-1])

@@ -99,12 +99,16 @@ def noise_example(rng, speech, noises):
     return feats, atten.astype(np.float32), presence.astype(np.float32), meta
 
 
-def eq_example(rng, speech, noises):
+def eq_example(rng, speech, noises, variation=False, flat_share=0.15):
     rows = T
     n48 = render_length(rows) * 160 // 147 + 2048
     s, speaker = M.speech_sequence(rng, speech, n48)
     meta = {"speaker": speaker}
-    if rng.random() < 0.15:
+    if variation:
+        # Many more "speakers" than the corpus has, so the network cannot
+        # learn timbre by heart; a mild variation counts as clean.
+        s = M.apply_response(s, M.natural_variation(rng))
+    if rng.random() < flat_share:
         resp, desc = (lambda f: np.zeros_like(np.asarray(f, dtype=np.float64))), "flat"
     else:
         resp, desc = M.random_colouration(rng, strength=rng.uniform(0.3, 1.0))
@@ -150,6 +154,8 @@ def main():
     ap.add_argument("--count", type=int, default=1000)
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--out", default=None)
+    ap.add_argument("--speaker-variation", action="store_true",
+                    help="eq: vary each clean voice by a mild random response first; a quarter left uncoloured")
     args = ap.parse_args()
     rng = np.random.default_rng(args.seed)
     speech = M.Corpus("speech", args.split, keep=eq_quality if args.task == "eq" else None)
@@ -164,7 +170,8 @@ def main():
         if args.task == "noise":
             *arrays, meta = noise_example(rng, speech, noises)
         else:
-            *arrays, meta = eq_example(rng, speech, noises)
+            *arrays, meta = eq_example(rng, speech, noises, variation=args.speaker_variation,
+                                       flat_share=0.25 if args.speaker_variation else 0.15)
         if cols is None:
             cols = [np.zeros((args.count,) + a.shape, np.float16) for a in arrays]
         for c, a in zip(cols, arrays):

@@ -219,6 +219,25 @@ def random_colouration(rng, strength=1.0):
     return response, "; ".join(desc) or "flat"
 
 
+def natural_variation(rng):
+    """A mild random response, f -> ln|H(f)|, standing in for the differences
+    between one speaker (or microphone) and the next that an equaliser should
+    leave alone: a gentle tilt and up to two broad bumps of a few dB."""
+    ln = np.log(10) / 20
+    slope = rng.uniform(-1.0, 1.0)
+    bumps = [(np.exp(rng.uniform(np.log(150), np.log(5000))), rng.uniform(-3, 3), rng.uniform(0.5, 1.2))
+             for _ in range(rng.integers(0, 3))]
+
+    def response(f):
+        f = np.asarray(f, dtype=np.float64)
+        out = slope * ln * np.log2(np.maximum(f, 20) / 1000.0)
+        for fc, g, q in bumps:
+            out = out + peak(f, fc, g * ln, q)
+        return out
+
+    return response
+
+
 def apply_response(x, response, rate=RATE):
     """Zero-phase filtering by ln|H(f)| (padded, so no wrap-around)."""
     n = len(x)
