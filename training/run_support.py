@@ -9,7 +9,7 @@ import numpy as np
 import torch
 
 
-def parse_run_arguments(default_seed, default_out):
+def parse_run_arguments(default_seed, default_out, extra=()):
     ap = argparse.ArgumentParser()
     ap.add_argument("--minutes", type=float, default=50)
     ap.add_argument("--batch", type=int, default=32)
@@ -19,6 +19,8 @@ def parse_run_arguments(default_seed, default_out):
     ap.add_argument("--eval-every", type=int, default=100)
     ap.add_argument("--out", default=default_out)
     ap.add_argument("--resume", default=None)
+    for flag, kind, default, text in extra:
+        ap.add_argument(flag, type=kind, default=default, help=text)
     return ap.parse_args()
 
 

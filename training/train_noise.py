@@ -87,7 +87,7 @@ def batch(data, idx, rng, strengths=None, resets=None):
     return windows(rows), strength, targets_for(ideal, strength), pres, mask
 
 
-def losses(net, x, strength, target, pres, mask):
+def losses(net, x, strength, target, pres, mask, bound_weight=1.0):
     b, t = x.shape[:2]
     birds, _, _, speech = net.forward_sequence(x, strength.view(b, 1, 1).expand(b, t, 1))
     out, goal = birds[..., FIRST_USED_BAND:], target[..., FIRST_USED_BAND:]
@@ -97,6 +97,10 @@ def losses(net, x, strength, target, pres, mask):
     at_bound = goal >= limits_for(strength) - 1e-6
     err = torch.where(at_bound & (out > goal), torch.zeros_like(out), out - goal)
     weight = 1.0 + ((out > goal) | (out < 0)).float()
+    if bound_weight != 1.0:
+        # Optionally press harder for full attenuation where only noise is
+        # left (the target sits on the bound): deeper pauses.
+        weight = torch.where(at_bound & (out < goal), torch.full_like(weight, bound_weight), weight)
     att = (weight * err * err * mask).sum() / (mask.sum() * err.shape[-1])
     bce = TF.binary_cross_entropy(speech.clamp(1e-6, 1 - 1e-6), pres, reduction="none")
     sp = (bce * mask).sum() / (mask.sum() * bce.shape[-1])
@@ -144,7 +148,9 @@ def evaluate(net, data, count=192, chunk=32):
 
 
 def main():
-    args = parse_run_arguments(default_seed=1, default_out=os.path.join(HERE, "runs", "noise"))
+    args = parse_run_arguments(default_seed=1, default_out=os.path.join(HERE, "runs", "noise"),
+                               extra=[("--bound-weight", float, 1.0,
+                                       "weight of under-attenuation where the target sits on the bound")])
     say, rng = start_run(args)
 
     train, val = load("train"), load("val")
@@ -169,7 +175,7 @@ def main():
         idx = order[pos:pos + args.batch]
         pos += args.batch
         x, strength, target, pres, mask = batch(train, idx, rng)
-        att, sp, _ = losses(net, x, strength, target, pres, mask)
+        att, sp, _ = losses(net, x, strength, target, pres, mask, args.bound_weight)
         loss = att + 0.5 * sp
         opt.zero_grad()
         loss.backward()
