@@ -40,9 +40,24 @@ SYSTEMS = {
     "ffmpeg afftdn nr=30 nf=first 0.3 s level +5 dB": ("ffmpeg-nf", "afftdn=nr=30:nf=%.1f", ["mix", "clean"]),
     "ffmpeg anlmdn (defaults)": ("ffmpeg", "anlmdn", ["mix", "clean"]),
     "sox noisered 0.5 (profile 0-0.3 s)": ("sox", "0.5", ["mix", "clean"]),
+    # ffmpeg's arnndn needs a model file that no Debian package ships; the
+    # same network with its built-in model runs from RNNoise's WebAssembly build.
+    "RNNoise (built-in model; arnndn stand-in)": ("rnnoise", None, ["mix", "clean"]),
     "vb EQ 50 (default), NR off": ("vb", EQ, ["coloured", "clean"]),
     "vb EQ 100, NR off": ("vb", EQ + ["eq_amount=100"], ["coloured", "clean"]),
 }
+
+
+RNNOISE_PACKAGE = "@shiguredo/rnnoise-wasm@2025.1.5"
+RNNOISE_DIR = os.path.join(EVAL, "..", "rnnoise")
+
+
+def fetch_rnnoise():
+    """npm install of the pinned WebAssembly build into the cache, once."""
+    if not os.path.isdir(os.path.join(RNNOISE_DIR, "node_modules", "@shiguredo", "rnnoise-wasm")):
+        os.makedirs(RNNOISE_DIR, exist_ok=True)
+        subprocess.run(["npm", "install", "--no-audit", "--no-fund", "--prefix", RNNOISE_DIR, RNNOISE_PACKAGE],
+                       check=True)
 
 
 def slug(name):
@@ -66,6 +81,13 @@ def process(kind, settings, src, dst, tool):
         floor_db = min(-20.0, max(-80.0, 10 * np.log10(np.mean(lead ** 2) + 1e-12) + 5.0))
         subprocess.run(["nice", "ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-i", src, "-af",
                         settings % floor_db, "-c:a", "pcm_f32le", tmp], check=True)
+    elif kind == "rnnoise":
+        fetch_rnnoise()
+        x, rate = sf.read(src, dtype="float32", always_2d=True)
+        assert rate == 48000, "RNNoise runs at 48 kHz only"
+        run = subprocess.run(["nice", "node", os.path.join(HERE, "rnnoise_peer.mjs"), RNNOISE_DIR],
+                             input=x.mean(axis=1).astype(np.float32).tobytes(), capture_output=True, check=True)
+        sf.write(tmp, np.frombuffer(run.stdout, np.float32), rate, subtype="FLOAT")
     elif kind == "sox":
         prof = dst + ".prof"
         subprocess.run(["sox", "-V1", src, "-n", "trim", "0", "0.3", "noiseprof", prof], check=True)
