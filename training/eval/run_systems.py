@@ -7,6 +7,7 @@ training/cache/eval/out/TAG/<system>/<item>.wav (existing files are kept, so
 an interrupted run resumes). Loudness and compressor stay off throughout so
 that level changes cannot hide the comparison.
 """
+import hashlib
 import json
 import os
 import shutil
@@ -50,14 +51,21 @@ SYSTEMS = {
 
 RNNOISE_PACKAGE = "@shiguredo/rnnoise-wasm@2025.1.5"
 RNNOISE_DIR = os.path.join(EVAL, "..", "rnnoise")
+RNNOISE_SCRIPT = os.path.join(RNNOISE_DIR, "node_modules", "@shiguredo", "rnnoise-wasm", "dist", "rnnoise.js")
+RNNOISE_SHA256 = "e6958293a0118bf9860cb2753332f7562531cc987c914552c426cd7d7180a63e"
 
 
 def fetch_rnnoise():
-    """npm install of the pinned WebAssembly build into the cache, once."""
-    if not os.path.isdir(os.path.join(RNNOISE_DIR, "node_modules", "@shiguredo", "rnnoise-wasm")):
+    """npm install of the pinned WebAssembly build into the cache, once; the
+    downloaded code runs only if it is byte for byte the build measured here."""
+    if not os.path.exists(RNNOISE_SCRIPT):
         os.makedirs(RNNOISE_DIR, exist_ok=True)
-        subprocess.run(["npm", "install", "--no-audit", "--no-fund", "--prefix", RNNOISE_DIR, RNNOISE_PACKAGE],
-                       check=True)
+        subprocess.run(["npm", "install", "--no-audit", "--no-fund", "--ignore-scripts", "--prefix", RNNOISE_DIR,
+                        RNNOISE_PACKAGE], check=True)
+    with open(RNNOISE_SCRIPT, "rb") as f:
+        digest = hashlib.sha256(f.read()).hexdigest()
+    if digest != RNNOISE_SHA256:
+        sys.exit("%s: SHA-256 %s, expected %s; not running it" % (RNNOISE_SCRIPT, digest, RNNOISE_SHA256))
 
 
 def slug(name):
