@@ -2,20 +2,17 @@
 // as an evaluation peer: raw float32 mono samples at 48 kHz in full scale
 // ±1 on stdin, the denoised samples in the same form on stdout.
 //
-//   node training/eval/rnnoise_peer.mjs MODULE_DIR < in.f32 > out.f32
+//   node training/eval/rnnoise_peer.mjs RNNOISE_JS < in.f32 > out.f32
 //
-// MODULE_DIR is where `npm install @shiguredo/rnnoise-wasm` put node_modules
-// (run_systems.py fetches it into training/cache/rnnoise).
-import path from "node:path";
+// RNNOISE_JS is the package's dist/rnnoise.js; run_systems.py fetches it into
+// training/cache/rnnoise and checks its SHA-256 before passing it here.
 import { pathToFileURL } from "node:url";
 
 // The build targets browsers only; it needs no more of one than a global
 // named window.
 globalThis.window = globalThis;
 
-const moduleDir = process.argv[2];
-const entry = path.join(moduleDir, "node_modules", "@shiguredo", "rnnoise-wasm", "dist", "rnnoise.js");
-const { Rnnoise } = await import(pathToFileURL(entry).href);
+const { Rnnoise } = await import(pathToFileURL(process.argv[2]).href);
 
 const chunks = [];
 for await (const chunk of process.stdin) chunks.push(chunk);

@@ -93,7 +93,7 @@ def process(kind, settings, src, dst, tool):
         fetch_rnnoise()
         x, rate = sf.read(src, dtype="float32", always_2d=True)
         assert rate == 48000, "RNNoise runs at 48 kHz only"
-        run = subprocess.run(["nice", "node", os.path.join(HERE, "rnnoise_peer.mjs"), RNNOISE_DIR],
+        run = subprocess.run(["nice", "node", os.path.join(HERE, "rnnoise_peer.mjs"), RNNOISE_SCRIPT],
                              input=x.mean(axis=1).astype(np.float32).tobytes(), capture_output=True, check=True)
         sf.write(tmp, np.frombuffer(run.stdout, np.float32), rate, subtype="FLOAT")
     elif kind == "sox":
