@@ -56,7 +56,7 @@ def run_network(net, feats, strength):
     return birds[0].numpy(), speech[0].numpy()
 
 
-def evaluate(net, count, seed):
+def evaluate(net, count, seed, wider=False):
     rng = np.random.default_rng(seed)
     speech = M.Corpus("speech", "val")
     noises = M.Corpus("noise", "val")
@@ -70,7 +70,7 @@ def evaluate(net, count, seed):
             if snr is None:
                 n = np.zeros_like(s)
             else:
-                n, _ = M.random_noise(rng, length, noises, speech)
+                n, _ = M.random_noise(rng, length, noises, speech, wider)
                 n = n * np.sqrt(M.active_power(s) / M.active_power(n) / 10 ** (snr / 10))
             g = M.db_to_gain(rng.uniform(-40, -15)) / np.sqrt(M.active_power(s))
             s, n = s * g, n * g
@@ -106,12 +106,13 @@ def main():
     ap.add_argument("checkpoint")
     ap.add_argument("--count", type=int, default=40)
     ap.add_argument("--seed", type=int, default=7)
+    ap.add_argument("--wider", action="store_true", help="draw noises from the wider palette (keyboards, motors)")
     args = ap.parse_args()
     torch.set_num_threads(1)
     net = NoiseReductionNet()
     net.load_state_dict(torch.load(args.checkpoint))
     net.eval()
-    for k, v in evaluate(net, args.count, args.seed).items():
+    for k, v in evaluate(net, args.count, args.seed, args.wider).items():
         print(k, v)
 
 

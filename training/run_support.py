@@ -1,6 +1,7 @@
 """What the two training scripts share: command line, logging, learning-rate
 schedule and checkpoints."""
 import argparse
+import glob
 import math
 import os
 import time
@@ -19,9 +20,21 @@ def parse_run_arguments(default_seed, default_out, extra=()):
     ap.add_argument("--eval-every", type=int, default=100)
     ap.add_argument("--out", default=default_out)
     ap.add_argument("--resume", default=None)
+    ap.add_argument("--shards", default=None, help="training folders under cache/datasets, comma-separated glob patterns")
+    ap.add_argument("--val-shards", default=None, help="validation folders, as --shards")
     for flag, kind, default, text in extra:
         ap.add_argument(flag, type=kind, default=default, help=text)
     return ap.parse_args()
+
+
+def dataset_dirs(task, split, patterns=None):
+    """Folders under cache/datasets: <task>_<split> and its shards <task>_<split>_*,
+    or those matching comma-separated glob patterns."""
+    root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "cache", "datasets")
+    if patterns:
+        return sorted(d for pattern in patterns.split(",") for d in glob.glob(os.path.join(root, pattern)))
+    return sorted(glob.glob(os.path.join(root, "%s_%s" % (task, split))) +
+                  glob.glob(os.path.join(root, "%s_%s_*" % (task, split))))
 
 
 def start_run(args):
@@ -45,6 +58,27 @@ def set_cosine_learning_rate(opt, base, frac):
     """Cosine decay from base to a tenth of it over the run's time budget."""
     for group in opt.param_groups:
         group["lr"] = base * (0.1 + 0.9 * 0.5 * (1 + math.cos(math.pi * frac)))
+
+
+def timed_batches(args, rng, count, opt):
+    """Index batches over `count` sequences in shuffled passes until the run's
+    wall-clock budget is spent; the learning rate follows the cosine over
+    that time."""
+    start, limit = time.time(), args.minutes * 60
+    order, pos = rng.permutation(count), 0
+    while time.time() - start < limit:
+        set_cosine_learning_rate(opt, args.lr, (time.time() - start) / limit)
+        if pos + args.batch > count:
+            order, pos = rng.permutation(count), 0
+        yield order[pos:pos + args.batch]
+        pos += args.batch
+
+
+def apply_gradients(net, opt, loss):
+    opt.zero_grad()
+    loss.backward()
+    torch.nn.utils.clip_grad_norm_(net.parameters(), 1.0)
+    opt.step()
 
 
 class Checkpoints:

@@ -14,7 +14,6 @@ colouration from what it has heard so far, so early frames weigh less (the
 weight ramps from 0.2 to 1 over the first 20 frames).  Bands 0 and 1 are not
 used by the plug-in and carry no loss.
 """
-import glob
 import math
 import os
 import sys
@@ -25,16 +24,16 @@ import torch
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from run_support import Checkpoints, parse_run_arguments, set_cosine_learning_rate, start_run  # noqa: E402
+from run_support import Checkpoints, apply_gradients, dataset_dirs, parse_run_arguments, start_run, timed_batches  # noqa: E402
 from networks import EqualisationNet  # noqa: E402
 
 FIRST_USED_BAND = 2
 
 
-def load(split):
-    """All shards eq_<split>, eq_<split>_0, _1, ... concatenated in memory."""
-    dirs = sorted(glob.glob(os.path.join(HERE, "cache", "datasets", "eq_" + split)) +
-                  glob.glob(os.path.join(HERE, "cache", "datasets", "eq_%s_*" % split)))
+def load(split, shards=None):
+    """All shards eq_<split>, eq_<split>_0, _1, ... (or those `shards` names)
+    concatenated in memory."""
+    dirs = dataset_dirs("eq", split, shards)
     return tuple(np.concatenate([np.load(os.path.join(d, name + ".npy")) for d in dirs])
                  for name in ("feats", "eq"))
 
@@ -46,15 +45,18 @@ def batch(data, idx):
     return x, y
 
 
-def time_weights(t):
-    return torch.clamp(0.2 + torch.arange(t, dtype=torch.float32) / 20.0 * 0.8, max=1.0).view(1, t, 1)
+def time_weights(first, t):
+    """Frames first..first+t-1 of a sequence: the weight ramps from 0.2 to 1 over the first 20."""
+    frames = torch.arange(first, first + t, dtype=torch.float32)
+    return torch.clamp(0.2 + frames / 20.0 * 0.8, max=1.0).view(1, t, 1)
 
 
-def loss_of(net, x, y):
-    birds, _, _ = net.forward_sequence(x)
+def loss_of(net, x, y, first=0, states=(None, None)):
+    """Loss over frames first.. of x, starting from the given recurrent states."""
+    birds, h1, h2 = net.forward_sequence(x, *states)
     err = (birds - y[:, None, :])[..., FIRST_USED_BAND:]
-    w = time_weights(x.shape[1])
-    return (w * err * err).sum() / (w.sum() * err.shape[0] * err.shape[-1]), birds
+    w = time_weights(first, x.shape[1])
+    return (w * err * err).sum() / (w.sum() * err.shape[0] * err.shape[-1]), birds, (h1, h2)
 
 
 @torch.no_grad()
@@ -64,11 +66,12 @@ def evaluate(net, data, count=256, chunk=32):
     colouration before and after, in dB, over the last half of each sequence."""
     net.eval()
     n = min(count, len(data[0]))
+    picks = np.linspace(0, len(data[0]) - 1, n).astype(int)  # spread over every validation shard
     total, before, after = 0.0, 0.0, 0.0
     for i in range(0, n, chunk):
-        idx = np.arange(i, min(n, i + chunk))
+        idx = picks[i:i + chunk]
         x, y = batch(data, idx)
-        loss, birds = loss_of(net, x, y)
+        loss, birds, _ = loss_of(net, x, y)
         total += loss.item() * len(idx)
         half = birds[:, birds.shape[1] // 2:, FIRST_USED_BAND:]
         applied = torch.clamp(half, max=1.2)
@@ -81,10 +84,12 @@ def evaluate(net, data, count=256, chunk=32):
 
 
 def main():
-    args = parse_run_arguments(default_seed=2, default_out=os.path.join(HERE, "runs", "eq"))
+    args = parse_run_arguments(default_seed=2, default_out=os.path.join(HERE, "runs", "eq"),
+                               extra=[("--chunk", int, 100, "frames per gradient step; the state carries across chunks")])
     say, rng = start_run(args)
 
-    train, val = load("train"), load("val")
+    train, val = load("train", args.shards), load("val", args.val_shards)
+    say("shards: %s; validation: %s" % (args.shards or "all", args.val_shards or "all"))
     net = EqualisationNet()
     if args.resume:
         net.load_state_dict(torch.load(args.resume))
@@ -92,30 +97,26 @@ def main():
     opt = torch.optim.AdamW(net.parameters(), lr=args.lr, weight_decay=args.weight_decay)
     say("train %d sequences, val %d; batch %d; %.0f min" % (len(train[0]), len(val[0]), args.batch, args.minutes))
     start = time.time()
-    limit = args.minutes * 60
     checkpoints = Checkpoints(args.out, say)
-    step, pos, run = 0, 0, 0.0
-    order = rng.permutation(len(train[0]))
-    while time.time() - start < limit:
-        frac = (time.time() - start) / limit
-        set_cosine_learning_rate(opt, args.lr, frac)
-        if pos + args.batch > len(order):
-            order, pos = rng.permutation(len(train[0])), 0
-        x, y = batch(train, order[pos:pos + args.batch])
-        pos += args.batch
-        loss, _ = loss_of(net, x, y)
-        opt.zero_grad()
-        loss.backward()
-        torch.nn.utils.clip_grad_norm_(net.parameters(), 1.0)
-        opt.step()
-        step += 1
-        run = 0.98 * run + 0.02 * loss.item() if step > 1 else loss.item()
-        if step % 10 == 0:
-            say("step %d loss %.4f lr %.2e (%.1f s/step)" % (step, run, opt.param_groups[0]["lr"], (time.time() - start) / step))
-        if step % args.eval_every == 0:
-            ev = evaluate(net, val)
-            say("eval step %d %s" % (step, ev))
-            checkpoints.save(net, ev["loss"])
+    step, run = 0, 0.0
+    for idx in timed_batches(args, rng, len(train[0]), opt):
+        x, y = batch(train, idx)
+        # Long sequences train in chunks, the recurrent state carried from one
+        # chunk into the next (gradients stop at the chunk edge), so the
+        # network learns to keep listening far beyond one chunk.
+        states = (None, None)
+        for first in range(0, x.shape[1], args.chunk):
+            loss, _, states = loss_of(net, x[:, first:first + args.chunk], y, first, states)
+            states = tuple(h.detach() for h in states)
+            apply_gradients(net, opt, loss)
+            step += 1
+            run = 0.98 * run + 0.02 * loss.item() if step > 1 else loss.item()
+            if step % 10 == 0:
+                say("step %d loss %.4f lr %.2e (%.1f s/step)" % (step, run, opt.param_groups[0]["lr"], (time.time() - start) / step))
+            if step % args.eval_every == 0:
+                ev = evaluate(net, val)
+                say("eval step %d %s" % (step, ev))
+                checkpoints.save(net, ev["loss"])
     ev = evaluate(net, val)
     say("final step %d %s" % (step, ev))
     checkpoints.save(net, ev["loss"])

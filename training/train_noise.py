@@ -24,7 +24,6 @@ Half of the sequences start as after a reset (the two history rows before the
 first step are zeros, the loss skips the first step); all start with zero
 recurrent state.
 """
-import glob
 import math
 import os
 import sys
@@ -36,7 +35,7 @@ import torch.nn.functional as TF
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from run_support import Checkpoints, parse_run_arguments, set_cosine_learning_rate, start_run  # noqa: E402
+from run_support import Checkpoints, apply_gradients, dataset_dirs, parse_run_arguments, start_run, timed_batches  # noqa: E402
 from networks import NoiseReductionNet  # noqa: E402
 
 STRENGTHS = (0.9, 0.7, 0.5)
@@ -45,10 +44,10 @@ TARGET_LIMIT = {0.9: 2.5, 0.7: 2.0, 0.5: 1.5}
 FIRST_USED_BAND = 2
 
 
-def load(split):
-    """All shards noise_<split>, noise_<split>_0, _1, ... concatenated in memory."""
-    dirs = sorted(glob.glob(os.path.join(HERE, "cache", "datasets", "noise_" + split)) +
-                  glob.glob(os.path.join(HERE, "cache", "datasets", "noise_%s_*" % split)))
+def load(split, shards=None):
+    """All shards noise_<split>, noise_<split>_0, _1, ... (or those `shards`
+    names) concatenated in memory."""
+    dirs = dataset_dirs("noise", split, shards)
     return tuple(np.concatenate([np.load(os.path.join(d, name + ".npy")) for d in dirs])
                  for name in ("feats", "atten", "presence"))
 
@@ -116,13 +115,14 @@ def evaluate(net, data, count=192, chunk=32):
     net.eval()
     rng = np.random.default_rng(0)
     n = min(count, len(data[0]))
+    picks = np.linspace(0, len(data[0]) - 1, n).astype(int)  # spread over every validation shard
     out = {}
     for s in STRENGTHS:
         att_sum = sp_sum = 0.0
         mean_noise_att = []
         s_in = n_in = s_out = n_out = 0.0
         for i in range(0, n, chunk):
-            idx = np.arange(i, min(n, i + chunk))
+            idx = picks[i:i + chunk]
             x, strength, target, pres, mask = batch(data, idx, rng, strengths=np.full(len(idx), s),
                                                     resets=np.zeros(len(idx), bool))
             att, sp, birds = losses(net, x, strength, target, pres, mask)
@@ -153,7 +153,8 @@ def main():
                                        "weight of under-attenuation where the target sits on the bound")])
     say, rng = start_run(args)
 
-    train, val = load("train"), load("val")
+    train, val = load("train", args.shards), load("val", args.val_shards)
+    say("shards: %s; validation: %s" % (args.shards or "all", args.val_shards or "all"))
     net = NoiseReductionNet()
     if args.resume:
         net.load_state_dict(torch.load(args.resume))
@@ -161,26 +162,13 @@ def main():
     opt = torch.optim.Adam(net.parameters(), lr=args.lr)
     say("train %d sequences, val %d; batch %d; %.0f min" % (len(train[0]), len(val[0]), args.batch, args.minutes))
     start = time.time()
-    limit = args.minutes * 60
     checkpoints = Checkpoints(args.out, say)
     step = 0
-    order = rng.permutation(len(train[0]))
-    pos = 0
     run_att = run_sp = 0.0
-    while time.time() - start < limit:
-        frac = (time.time() - start) / limit
-        set_cosine_learning_rate(opt, args.lr, frac)
-        if pos + args.batch > len(order):
-            order, pos = rng.permutation(len(train[0])), 0
-        idx = order[pos:pos + args.batch]
-        pos += args.batch
+    for idx in timed_batches(args, rng, len(train[0]), opt):
         x, strength, target, pres, mask = batch(train, idx, rng)
         att, sp, _ = losses(net, x, strength, target, pres, mask, args.bound_weight)
-        loss = att + 0.5 * sp
-        opt.zero_grad()
-        loss.backward()
-        torch.nn.utils.clip_grad_norm_(net.parameters(), 1.0)
-        opt.step()
+        apply_gradients(net, opt, att + 0.5 * sp)
         step += 1
         run_att = 0.98 * run_att + 0.02 * att.item() if step > 1 else att.item()
         run_sp = 0.98 * run_sp + 0.02 * sp.item() if step > 1 else sp.item()

@@ -49,22 +49,30 @@ def safe_ln(v):
     return np.log(np.maximum(v, np.float32(np.exp(LN_FLOOR))))
 
 
-def noise_example(rng, speech, noises):
+def noise_example(rng, speech, noises, wider=False):
+    """wider: voices varied in speed and timbre, keyboards and motors among
+    the noises, and clean speech in 15 % of sequences instead of 10 %."""
     rows = T + 2
     n48 = render_length(rows) * 160 // 147 + 2048
-    s, speaker = M.speech_sequence(rng, speech, n48)
-    meta = {"speaker": speaker}
+    if wider and rng.random() < 0.7:
+        s, speaker, factor = M.varied_voice_sequence(rng, speech, n48)
+        meta = {"speaker": speaker, "speed": factor}
+    else:
+        s, speaker = M.speech_sequence(rng, speech, n48)
+        meta = {"speaker": speaker}
+    if wider and rng.random() < 0.5:
+        s = M.apply_response(s, M.natural_variation(rng))
     if rng.random() < 0.3:
         h, rt60 = M.random_room(rng)
         s = M.reverberate(s, h)
         meta["rt60"] = round(rt60, 2)
-    if rng.random() < 0.1:
+    if rng.random() < (0.15 if wider else 0.1):
         n = np.zeros_like(s)
         meta["noise"], meta["snr_db"] = "none", None
     else:
-        n, kind = M.random_noise(rng, n48, noises, speech)
+        n, kind = M.random_noise(rng, n48, noises, speech, wider)
         if rng.random() < 0.2:
-            n2, kind2 = M.random_noise(rng, n48, noises, speech)
+            n2, kind2 = M.random_noise(rng, n48, noises, speech, wider)
             n = n / np.sqrt(M.active_power(n)) + n2 / np.sqrt(M.active_power(n2)) * M.db_to_gain(rng.uniform(-12, 0))
             kind += "+" + kind2
         snr = rng.uniform(-5, 30)
@@ -99,8 +107,7 @@ def noise_example(rng, speech, noises):
     return feats, atten.astype(np.float32), presence.astype(np.float32), meta
 
 
-def eq_example(rng, speech, noises, variation=False, flat_share=0.15):
-    rows = T
+def eq_example(rng, speech, noises, variation=False, flat_share=0.15, rows=T):
     n48 = render_length(rows) * 160 // 147 + 2048
     s, speaker = M.speech_sequence(rng, speech, n48)
     meta = {"speaker": speaker}
@@ -136,7 +143,7 @@ def eq_example(rng, speech, noises, variation=False, flat_share=0.15):
     feats = F.features_of_signal(c + n)
     bc = F.band_values(F.magnitudes(F.frame_signal(c))).astype(np.float64).sum(axis=0)
     bs = F.band_values(F.magnitudes(F.frame_signal(s))).astype(np.float64).sum(axis=0)
-    tiny = T * np.exp(LN_FLOOR + 1.0)
+    tiny = rows * np.exp(LN_FLOOR + 1.0)
     target = np.where(bs > tiny, np.log(np.maximum(bc, 1e-30) / np.maximum(bs, 1e-30)), 0.0)
     target = np.clip(target, -1.5, 2.0)
     return feats, target.astype(np.float32), meta
@@ -156,6 +163,10 @@ def main():
     ap.add_argument("--out", default=None)
     ap.add_argument("--speaker-variation", action="store_true",
                     help="eq: vary each clean voice by a mild random response first; a quarter left uncoloured")
+    ap.add_argument("--wider", action="store_true",
+                    help="noise: varied voices, keyboard and motor noises, more clean speech")
+    ap.add_argument("--frames", type=int, default=None,
+                    help="eq: frames per sequence (default %d); long ones let the network learn to listen longer" % T)
     args = ap.parse_args()
     rng = np.random.default_rng(args.seed)
     speech = M.Corpus("speech", args.split, keep=eq_quality if args.task == "eq" else None)
@@ -168,10 +179,11 @@ def main():
     t0 = time.time()
     for i in range(args.count):
         if args.task == "noise":
-            *arrays, meta = noise_example(rng, speech, noises)
+            *arrays, meta = noise_example(rng, speech, noises, wider=args.wider)
         else:
             *arrays, meta = eq_example(rng, speech, noises, variation=args.speaker_variation,
-                                       flat_share=0.25 if args.speaker_variation else 0.15)
+                                       flat_share=0.25 if args.speaker_variation else 0.15,
+                                       rows=args.frames or T)
         if cols is None:
             cols = [np.zeros((args.count,) + a.shape, np.float16) for a in arrays]
         for c, a in zip(cols, arrays):
@@ -183,7 +195,7 @@ def main():
     for name, c in zip(names, cols):
         np.save(os.path.join(out, name + ".npy"), c)
     with open(os.path.join(out, "meta.json"), "w") as f:
-        json.dump({"seed": args.seed, "count": args.count, "frames": T, "speech_hours": speech.hours(),
+        json.dump({"seed": args.seed, "count": args.count, "frames": args.frames or T, "speech_hours": speech.hours(),
                    "speakers": speech.groups, "examples": metas}, f)
     print("done", out, flush=True)
 

@@ -120,6 +120,58 @@ def clicks(rng, length):
     return x.astype(np.float32)
 
 
+def typing(rng, length):
+    """Keyboard-like noise: a press and a quieter release per key, each a short
+    resonant burst with a dull low thump, at an uneven typing rate."""
+    x = shaped_noise(rng, length, -3) * db_to_gain(rng.uniform(-45, -25))
+    rate = rng.uniform(2, 9)  # keys per second while typing
+    burst_n = 2048
+    f = np.fft.rfftfreq(burst_n, 1.0 / RATE)
+    colour = smooth_random_response(rng, f, points=10, spread_db=15) - 0.5 * np.log1p((400 / np.maximum(f, 1)) ** 4)
+    t = 0.0
+    while True:
+        t += rng.exponential(1 / rate) * (4 if rng.random() < 0.05 else 1)  # now and then a pause
+        p = int(t * RATE)
+        if p >= length:
+            break
+        for offset, level in ((0, 1.0), (int(rng.uniform(0.06, 0.18) * RATE), rng.uniform(0.2, 0.6))):
+            decay = rng.uniform(0.002, 0.02) * RATE
+            n = np.arange(burst_n)
+            spec = np.fft.rfft(rng.standard_normal(burst_n) * np.exp(-n / decay))
+            spec *= np.exp(colour + smooth_random_response(rng, f, points=8, spread_db=6))
+            burst = np.fft.irfft(spec, burst_n)
+            thump_f = rng.uniform(80, 400)
+            burst += 0.5 * np.std(burst) * np.sin(2 * np.pi * thump_f * n / RATE) * np.exp(-n / (decay * 2))
+            burst *= level * db_to_gain(rng.uniform(-6, 3)) / (np.max(np.abs(burst)) + 1e-9)
+            q = p + offset
+            if q < length:
+                take = min(burst_n, length - q)
+                x[q:q + take] += burst[:take].astype(np.float32)
+    return x.astype(np.float32)
+
+
+def engine(rng, length):
+    """Motors, propellers, insects: a drifting harmonic drone, often buzzy,
+    with rotor-like amplitude modulation and some broadband rush."""
+    t = np.arange(length) / RATE
+    f0 = np.exp(rng.uniform(np.log(60), np.log(500)))
+    drift = np.cumsum(rng.standard_normal(length // 4800 + 2)) * rng.uniform(0, 0.03)
+    freq = f0 * (1 + np.interp(t, np.arange(len(drift)) * 0.1, drift)
+                 + rng.uniform(0, 0.04) * np.sin(2 * np.pi * rng.uniform(0.2, 6) * t))
+    phase = 2 * np.pi * np.cumsum(freq) / RATE
+    tilt = rng.uniform(0.3, 1.5)
+    x = np.zeros(length)
+    for h in range(1, 60):
+        if h * f0 > 16000:
+            break
+        x += h ** -tilt * rng.uniform(0.3, 1.0) * np.sin(h * phase + rng.uniform(0, 6.28))
+    if rng.random() < 0.6:
+        x *= 1 + rng.uniform(0.1, 0.7) * np.sin(2 * np.pi * rng.uniform(5, 40) * t)
+    rush = fan_noise(rng, length)
+    x = x / (np.std(x) + 1e-9) + rush / (np.std(rush) + 1e-9) * db_to_gain(rng.uniform(-25, 0))
+    return x.astype(np.float32)
+
+
 def ambient(rng, corpus, length):
     it = corpus.items[rng.integers(len(corpus.items))]
     clip = corpus.clip(it)
@@ -138,10 +190,20 @@ def babble(rng, speech, length):
     return x
 
 
-def random_noise(rng, length, ambient_corpus, speech_corpus):
-    kind = rng.choice(["ambient", "white", "pink", "brown", "hum", "fan", "clicks", "babble"],
-                      p=[0.42, 0.06, 0.08, 0.05, 0.1, 0.13, 0.05, 0.11])
-    if kind == "ambient":
+NOISE_KINDS = ["ambient", "white", "pink", "brown", "hum", "fan", "clicks", "babble"]
+NOISE_SHARES = [0.42, 0.06, 0.08, 0.05, 0.1, 0.13, 0.05, 0.11]
+# The wider palette adds keyboards and motors, common under spoken recordings.
+WIDER_NOISE_KINDS = NOISE_KINDS + ["typing", "engine"]
+WIDER_NOISE_SHARES = [0.34, 0.05, 0.06, 0.04, 0.08, 0.11, 0.04, 0.10, 0.09, 0.09]
+
+
+def random_noise(rng, length, ambient_corpus, speech_corpus, wider=False):
+    kind = rng.choice(WIDER_NOISE_KINDS, p=WIDER_NOISE_SHARES) if wider else rng.choice(NOISE_KINDS, p=NOISE_SHARES)
+    if kind == "typing":
+        x = typing(rng, length)
+    elif kind == "engine":
+        x = engine(rng, length)
+    elif kind == "ambient":
         x = ambient(rng, ambient_corpus, length)
     elif kind in ("white", "pink", "brown"):
         x = shaped_noise(rng, length, {"white": 0.0, "pink": -3.0, "brown": -6.0}[kind] + rng.uniform(-1, 1))
@@ -236,6 +298,15 @@ def natural_variation(rng):
         return out
 
     return response
+
+
+def varied_voice_sequence(rng, corpus, length, low=0.88, high=1.14):
+    """One speaker's sequence played faster or slower by a random factor, so
+    pitch and formants move together: a voice the corpus does not have."""
+    factor = rng.uniform(low, high)
+    down = int(round(100 * factor))
+    s, speaker = speech_sequence(rng, corpus, length * down // 100 + 64)
+    return resample_poly(s, 100, down)[:length].astype(np.float32), speaker, down / 100
 
 
 def apply_response(x, response, rate=RATE):
