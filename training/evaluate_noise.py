@@ -9,8 +9,9 @@ state, zero history after a reset), turns its output into per-bin gains with
 the plug-in's bounding and lag-window smoothing, and applies the same gains
 to the speech and the noise separately ("shadow" filtering).  Reports, per
 noise mode at full amount, the SNR gain and the speech attenuation (power
-ratios over frames and bins 0..1024, on the frame the gain applies to), and
-for clean input the speech attenuation alone.
+ratios over frames and bins 0..1024, on the frame the gain applies to), the
+scale-invariant SDR gain on the spectra, and for clean input the speech
+attenuation and that SDR alone.
 """
 import argparse
 import math
@@ -25,7 +26,7 @@ sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "data"))
 import features as F  # noqa: E402
 import mixing as M  # noqa: E402
-from networks import NoiseReductionNet  # noqa: E402
+from networks import NoiseReductionNet, scale_output  # noqa: E402
 
 MODES = ((0, 2.5, 0.9), (1, 2.0, 0.7), (2, 1.5, 0.5))  # mode, maxAttenuation at amount 1, strength input
 
@@ -63,7 +64,7 @@ def evaluate(net, count, seed, wider=False):
     length = 10 * M.RATE
     results = {}
     for snr in (0.0, 10.0, 20.0, None):
-        acc = {m: [0.0, 0.0, 0.0, 0.0] for m, _, _ in MODES}
+        acc = {m: [0.0] * 5 for m, _, _ in MODES}
         activity = []
         for _ in range(count):
             s, _ = M.speech_sequence(rng, speech, length)
@@ -83,18 +84,29 @@ def evaluate(net, count, seed, wider=False):
                 raw = F.expand_bands_to_bins(birds, limit)
                 gain = smooth_curve(raw)[1:]        # output of step t applies to frame t-1
                 ps, pn = ms[:-1] ** 2, mn[:-1] ** 2
-                att = np.exp(-2 * gain)
+                amp = np.exp(-gain)
+                att = amp * amp
                 a = acc[mode]
                 a[0] += ps.sum(); a[1] += pn.sum(); a[2] += (ps * att).sum(); a[3] += (pn * att).sum()
+                a[4] += (ps * amp).sum()
                 if mode == 0:
                     activity.append(float(np.mean(speech_p[:, 5:100].max(axis=1))))
         res = {}
         for mode, _, _ in MODES:
-            s_in, n_in, s_out, n_out = acc[mode]
+            s_in, n_in, s_out, n_out, s_amp = acc[mode]
+            # Scale-invariant SDR on the spectra, as SI-SDR counts it: the
+            # best-scaled input speech is the target, and both the gain's
+            # uneven effect on speech and the remaining noise are error.
+            scale = s_amp / s_in
+            distortion = s_out - 2 * scale * s_amp + scale * scale * s_in
+            sdr_out = 10 * math.log10(scale * scale * s_in / (distortion + n_out + 1e-30))
             r = {"speech_change_db": 10 * math.log10(s_out / s_in)}
             if snr is not None:
                 r["snr_gain_db"] = 10 * math.log10((s_out / n_out) / (s_in / n_in))
                 r["noise_change_db"] = 10 * math.log10(n_out / n_in)
+                r["sdr_gain_db"] = sdr_out - 10 * math.log10(s_in / n_in)
+            else:
+                r["sdr_db"] = sdr_out
             res["mode%d" % mode] = {k: round(v, 2) for k, v in r.items()}
         res["mean_speech_activity"] = round(float(np.mean(activity)), 3)
         results["clean" if snr is None else "snr%+d" % snr] = res
@@ -106,11 +118,13 @@ def main():
     ap.add_argument("checkpoint")
     ap.add_argument("--count", type=int, default=40)
     ap.add_argument("--seed", type=int, default=7)
+    ap.add_argument("--output-scale", type=float, default=1.0, help="as export_model.py --output-scale")
     ap.add_argument("--wider", action="store_true", help="draw noises from the wider palette (keyboards, motors)")
     args = ap.parse_args()
     torch.set_num_threads(1)
     net = NoiseReductionNet()
     net.load_state_dict(torch.load(args.checkpoint))
+    scale_output(net, args.output_scale)
     net.eval()
     for k, v in evaluate(net, args.count, args.seed, args.wider).items():
         print(k, v)

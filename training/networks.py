@@ -279,6 +279,17 @@ class EqualisationNet(nn.Module):
         return birds[:, 0], h1, h2
 
 
+@torch.no_grad()
+def scale_output(net, factor):
+    """Multiply the per-band output ("birds") by `factor` by scaling the last,
+    linear layer. Zero stays zero and the plug-in's bound still clips, so a
+    factor above 1 commits harder where the network already attenuates:
+    the trade-off between pause depth and speech damage, set on validation."""
+    net.ConvOut4.weight.mul_(factor)
+    net.ConvOut4.bias.mul_(factor)
+    return net
+
+
 def count_floats(module):
     return sum(p.numel() for p in module.parameters()) + sum(
         b.numel() for name, b in module.named_buffers() if not name.endswith("num_batches_tracked"))

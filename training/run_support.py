@@ -75,10 +75,15 @@ def timed_batches(args, rng, count, opt):
 
 
 def apply_gradients(net, opt, loss):
+    """One clipped step; a batch whose gradient is not finite changes nothing
+    (clipping an infinite norm would turn the weights into NaN)."""
     opt.zero_grad()
     loss.backward()
-    torch.nn.utils.clip_grad_norm_(net.parameters(), 1.0)
+    norm = torch.nn.utils.clip_grad_norm_(net.parameters(), 1.0)
+    if not torch.isfinite(norm):
+        return False
     opt.step()
+    return True
 
 
 class Checkpoints:

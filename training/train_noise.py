@@ -83,10 +83,39 @@ def batch(data, idx, rng, strengths=None, resets=None):
     mask = torch.ones(b, ideal.shape[1], 1)
     mask[torch.from_numpy(resets), 0] = 0.0  # that step's middle row was not seen
     strength = torch.tensor(strengths, dtype=torch.float32)
-    return windows(rows), strength, targets_for(ideal, strength), pres, mask
+    return windows(rows), strength, targets_for(ideal, strength), pres, mask, ideal
 
 
-def losses(net, x, strength, target, pres, mask, bound_weight=1.0):
+def band_powers(x, ideal):
+    """Speech and noise power per used band of the frame each step's output
+    applies to, recovered from the noisy features and the ideal attenuation."""
+    y2 = torch.exp(2 * x[:, :, 1, FIRST_USED_BAND:])
+    s2 = y2 * torch.exp(-2 * ideal[..., FIRST_USED_BAND:])
+    return s2, torch.clamp(y2 - s2, min=0.0)
+
+
+def spectral_sdr_db(out, limit, s2, n2, mask, ceiling_db=40.0):
+    """Per sequence, the scale-invariant SDR (dB) of the band powers after the
+    bounded gain: the best-scaled speech is the target; the gain's uneven
+    effect on speech and the noise it lets through are the error.  This is
+    what SI-SDR rewards, energy-weighted, unlike the per-band log loss.
+    Clean sequences could approach an infinite SDR; an error floor at the
+    ceiling keeps them finite and their gradients bounded.  Sums in double
+    precision: the distortion is a small difference of large sums."""
+    a = torch.exp(-torch.minimum(out, limit)).double()
+    s2, n2, m = s2.double(), n2.double(), mask.double()
+    speech = (s2 * m).sum((1, 2)) + 1e-30
+    kept = (s2 * a * m).sum((1, 2))
+    kept2 = (s2 * a * a * m).sum((1, 2))
+    noise = (n2 * a * a * m).sum((1, 2))
+    target = kept * kept / speech
+    error = torch.clamp(kept2 - target, min=0.0) + noise + target * 10 ** (-ceiling_db / 10)
+    return (10 * torch.log10((target + 1e-30) / (error + 1e-30))).float()
+
+
+def losses(net, x, strength, target, pres, mask, bound_weight=1.0, ideal=None):
+    """Attenuation loss, speech-presence loss, network output, and (given the
+    ideal attenuation) the mean spectral SDR in dB."""
     b, t = x.shape[:2]
     birds, _, _, speech = net.forward_sequence(x, strength.view(b, 1, 1).expand(b, t, 1))
     out, goal = birds[..., FIRST_USED_BAND:], target[..., FIRST_USED_BAND:]
@@ -103,7 +132,11 @@ def losses(net, x, strength, target, pres, mask, bound_weight=1.0):
     att = (weight * err * err * mask).sum() / (mask.sum() * err.shape[-1])
     bce = TF.binary_cross_entropy(speech.clamp(1e-6, 1 - 1e-6), pres, reduction="none")
     sp = (bce * mask).sum() / (mask.sum() * bce.shape[-1])
-    return att, sp, birds
+    sdr = None
+    if ideal is not None:
+        s2, n2 = band_powers(x, ideal)
+        sdr = spectral_sdr_db(out, limits_for(strength), s2, n2, mask).mean()
+    return att, sp, birds, sdr
 
 
 @torch.no_grad()
@@ -118,14 +151,15 @@ def evaluate(net, data, count=192, chunk=32):
     picks = np.linspace(0, len(data[0]) - 1, n).astype(int)  # spread over every validation shard
     out = {}
     for s in STRENGTHS:
-        att_sum = sp_sum = 0.0
+        att_sum = sp_sum = sdr_sum = 0.0
         mean_noise_att = []
         s_in = n_in = s_out = n_out = 0.0
         for i in range(0, n, chunk):
             idx = picks[i:i + chunk]
-            x, strength, target, pres, mask = batch(data, idx, rng, strengths=np.full(len(idx), s),
-                                                    resets=np.zeros(len(idx), bool))
-            att, sp, birds = losses(net, x, strength, target, pres, mask)
+            x, strength, target, pres, mask, ideal_rows = batch(data, idx, rng, strengths=np.full(len(idx), s),
+                                                                resets=np.zeros(len(idx), bool))
+            att, sp, birds, sdr = losses(net, x, strength, target, pres, mask, ideal=ideal_rows)
+            sdr_sum += sdr.item() * len(idx)
             att_sum += att.item() * len(idx)
             sp_sum += sp.item() * len(idx)
             ideal = torch.from_numpy(np.asarray(data[1][idx], np.float32))[..., FIRST_USED_BAND:]
@@ -139,7 +173,7 @@ def evaluate(net, data, count=192, chunk=32):
             noisy = ideal > 2.0
             if noisy.any():
                 mean_noise_att.append(g[noisy].mean().item())
-        out[s] = {"att": att_sum / n, "speech": sp_sum / n,
+        out[s] = {"att": att_sum / n, "speech": sp_sum / n, "sdr_db": sdr_sum / n,
                   "snr_gain_db": 10 * math.log10((s_out / max(n_out, 1e-20)) / (s_in / max(n_in, 1e-20))),
                   "speech_loss_db": 10 * math.log10(max(s_out, 1e-20) / max(s_in, 1e-20)),
                   "noise_band_att": float(np.mean(mean_noise_att)) if mean_noise_att else 0.0}
@@ -147,10 +181,17 @@ def evaluate(net, data, count=192, chunk=32):
     return out
 
 
+def validation_score(ev, sdr_weight):
+    """The training loss's terms on validation, summed over the strengths."""
+    return sum(v["att"] + 0.5 * v["speech"] - sdr_weight * v["sdr_db"] / 10.0 for v in ev.values())
+
+
 def main():
     args = parse_run_arguments(default_seed=1, default_out=os.path.join(HERE, "runs", "noise"),
                                extra=[("--bound-weight", float, 1.0,
-                                       "weight of under-attenuation where the target sits on the bound")])
+                                       "weight of under-attenuation where the target sits on the bound"),
+                                      ("--sdr-weight", float, 0.0,
+                                       "weight of the spectral SDR term (per 10 dB) in the loss and the score")])
     say, rng = start_run(args)
 
     train, val = load("train", args.shards), load("val", args.val_shards)
@@ -166,9 +207,15 @@ def main():
     step = 0
     run_att = run_sp = 0.0
     for idx in timed_batches(args, rng, len(train[0]), opt):
-        x, strength, target, pres, mask = batch(train, idx, rng)
-        att, sp, _ = losses(net, x, strength, target, pres, mask, args.bound_weight)
-        apply_gradients(net, opt, att + 0.5 * sp)
+        x, strength, target, pres, mask, ideal = batch(train, idx, rng)
+        att, sp, _, sdr = losses(net, x, strength, target, pres, mask, args.bound_weight,
+                                 ideal if args.sdr_weight else None)
+        loss = att + 0.5 * sp
+        if args.sdr_weight:
+            loss = loss - args.sdr_weight * sdr / 10.0
+        if not torch.isfinite(loss) or not apply_gradients(net, opt, loss):
+            say("step %d: loss or gradient not finite, batch skipped" % step)
+            continue
         step += 1
         run_att = 0.98 * run_att + 0.02 * att.item() if step > 1 else att.item()
         run_sp = 0.98 * run_sp + 0.02 * sp.item() if step > 1 else sp.item()
@@ -177,14 +224,14 @@ def main():
                 step, run_att, run_sp, opt.param_groups[0]["lr"], (time.time() - start) / step))
         if step % args.eval_every == 0:
             ev = evaluate(net, val)
-            score = sum(v["att"] + 0.5 * v["speech"] for v in ev.values())
+            score = validation_score(ev, args.sdr_weight)
             say("eval step %d score %.4f %s" % (step, score, " | ".join(
-                "s%.1f att %.4f sp %.4f snr+%.2f dB speech %.2f dB noiseatt %.2f" % (
-                    s, v["att"], v["speech"], v["snr_gain_db"], v["speech_loss_db"], v["noise_band_att"])
+                "s%.1f att %.4f sp %.4f sdr %.2f dB snr+%.2f dB speech %.2f dB noiseatt %.2f" % (
+                    s, v["att"], v["speech"], v["sdr_db"], v["snr_gain_db"], v["speech_loss_db"], v["noise_band_att"])
                 for s, v in ev.items())))
             checkpoints.save(net, score)
     ev = evaluate(net, val)
-    score = sum(v["att"] + 0.5 * v["speech"] for v in ev.values())
+    score = validation_score(ev, args.sdr_weight)
     say("final step %d score %.4f %s" % (step, score, ev))
     checkpoints.save(net, score)
     say("done")
