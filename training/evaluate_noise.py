@@ -118,7 +118,7 @@ def main():
     ap.add_argument("checkpoint")
     ap.add_argument("--count", type=int, default=40)
     ap.add_argument("--seed", type=int, default=7)
-    ap.add_argument("--output-scale", type=float, default=1.0, help="as export_model.py --output-scale")
+    ap.add_argument("--output-scale", type=float, default=1.0, help="multiply the per-band output by this factor (more or less attenuation everywhere)")
     ap.add_argument("--wider", action="store_true", help="draw noises from the wider palette (keyboards, motors)")
     args = ap.parse_args()
     torch.set_num_threads(1)

@@ -38,7 +38,7 @@ import torch
 import torch.nn as nn
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from networks import EqualisationNet, KerasGruResetBefore, NoiseReductionNet, scale_output  # noqa: E402
+from networks import EqualisationNet, KerasGruResetBefore, NoiseReductionNet  # noqa: E402
 
 KERAS_VERSION = "2.4.0"
 BASE64_CHUNK_CHARS = 1024
@@ -397,14 +397,10 @@ def main(argv=None):
     parser.add_argument("kind", choices=["noise", "eq"])
     parser.add_argument("checkpoint", help="state_dict saved with torch.save")
     parser.add_argument("output", help="model file to write")
-    parser.add_argument("--output-scale", type=float, default=1.0,
-                        help="multiply the per-band output by this factor (chosen on validation)")
     args = parser.parse_args(argv)
     net = NoiseReductionNet() if args.kind == "noise" else EqualisationNet()
     state = torch.load(args.checkpoint, map_location="cpu")
     net.load_state_dict(state.get("model", state) if isinstance(state, dict) else state)
-    if args.output_scale != 1.0:
-        scale_output(net, args.output_scale)
     model = save_model_file(net.eval(), args.output)
     print(f"{args.output}: {count_stored_floats(model)} floats, hash {model['hash']}")
 

@@ -284,7 +284,7 @@ def scale_output(net, factor):
     """Multiply the per-band output ("birds") by `factor` by scaling the last,
     linear layer. Zero stays zero and the plug-in's bound still clips, so a
     factor above 1 commits harder where the network already attenuates:
-    the trade-off between pause depth and speech damage, set on validation."""
+    a probe of the trade-off between pause depth and speech damage."""
     net.ConvOut4.weight.mul_(factor)
     net.ConvOut4.bias.mul_(factor)
     return net
