@@ -162,15 +162,11 @@ def evaluate(net, data, count=192, chunk=32):
             sdr_sum += sdr.item() * len(idx)
             att_sum += att.item() * len(idx)
             sp_sum += sp.item() * len(idx)
-            ideal = torch.from_numpy(np.asarray(data[1][idx], np.float32))[..., FIRST_USED_BAND:]
-            ln_y = x[:, :, 1, FIRST_USED_BAND:]  # the frame the output applies to
             g = torch.clamp(birds[..., FIRST_USED_BAND:], max=TARGET_LIMIT[s])
-            y2 = torch.exp(2 * ln_y)
-            sp2 = y2 * torch.exp(-2 * ideal)
-            nz2 = torch.clamp(y2 - sp2, min=0.0)
+            sp2, nz2 = band_powers(x, ideal_rows)
             s_in += sp2.sum().item(); n_in += nz2.sum().item()
             s_out += (sp2 * torch.exp(-2 * g)).sum().item(); n_out += (nz2 * torch.exp(-2 * g)).sum().item()
-            noisy = ideal > 2.0
+            noisy = ideal_rows[..., FIRST_USED_BAND:] > 2.0
             if noisy.any():
                 mean_noise_att.append(g[noisy].mean().item())
         out[s] = {"att": att_sum / n, "speech": sp_sum / n, "sdr_db": sdr_sum / n,
