@@ -49,12 +49,17 @@ def safe_ln(v):
     return np.log(np.maximum(v, np.float32(np.exp(LN_FLOOR))))
 
 
-def noise_example(rng, speech, noises, wider=False):
+def noise_example(rng, speech, noises, wider=False, held=False):
     """wider: voices varied in speed and timbre, keyboards and motors among
-    the noises, and clean speech in 15 % of sequences instead of 10 %."""
+    the noises, and clean speech in 15 % of sequences instead of 10 %.
+    held (with wider): a third of the voices hold a vowel, and the motors
+    keep a steady pitch, so that a long steady vowel is not taken for one."""
     rows = T + 2
     n48 = render_length(rows) * 160 // 147 + 2048
-    if wider and rng.random() < 0.7:
+    if held and rng.random() < 0.33:
+        s, speaker = M.sequence_with_held_vowel(rng, speech, n48)
+        meta = {"speaker": speaker, "held_vowel": True}
+    elif wider and rng.random() < 0.7:
         s, speaker, factor = M.varied_voice_sequence(rng, speech, n48)
         meta = {"speaker": speaker, "speed": factor}
     else:
@@ -70,9 +75,9 @@ def noise_example(rng, speech, noises, wider=False):
         n = np.zeros_like(s)
         meta["noise"], meta["snr_db"] = "none", None
     else:
-        n, kind = M.random_noise(rng, n48, noises, speech, wider)
+        n, kind = M.random_noise(rng, n48, noises, speech, wider, steady_motors=held)
         if rng.random() < 0.2:
-            n2, kind2 = M.random_noise(rng, n48, noises, speech, wider)
+            n2, kind2 = M.random_noise(rng, n48, noises, speech, wider, steady_motors=held)
             n = n / np.sqrt(M.active_power(n)) + n2 / np.sqrt(M.active_power(n2)) * M.db_to_gain(rng.uniform(-12, 0))
             kind += "+" + kind2
         snr = rng.uniform(-5, 30)
@@ -165,6 +170,8 @@ def main():
                     help="eq: vary each clean voice by a mild random response first; a quarter left uncoloured")
     ap.add_argument("--wider", action="store_true",
                     help="noise: varied voices, keyboard and motor noises, more clean speech")
+    ap.add_argument("--held-vowels", action="store_true",
+                    help="noise, with --wider: held vowels in a third of the voices, motors of steady pitch")
     ap.add_argument("--frames", type=int, default=None,
                     help="eq: frames per sequence (default %d); long ones let the network learn to listen longer" % T)
     args = ap.parse_args()
@@ -179,7 +186,8 @@ def main():
     t0 = time.time()
     for i in range(args.count):
         if args.task == "noise":
-            *arrays, meta = noise_example(rng, speech, noises, wider=args.wider)
+            *arrays, meta = noise_example(rng, speech, noises, wider=args.wider or args.held_vowels,
+                                          held=args.held_vowels)
         else:
             *arrays, meta = eq_example(rng, speech, noises, variation=args.speaker_variation,
                                        flat_share=0.25 if args.speaker_variation else 0.15,

@@ -150,14 +150,22 @@ def typing(rng, length):
     return x.astype(np.float32)
 
 
-def engine(rng, length):
+def engine(rng, length, steady=False):
     """Motors, propellers, insects: a drifting harmonic drone, often buzzy,
-    with rotor-like amplitude modulation and some broadband rush."""
+    with rotor-like amplitude modulation and some broadband rush.
+
+    steady: the pitch only creeps (well under 1 % within a second) instead of
+    wobbling at vibrato rates, so that a held, wavering pitch stays a cue for
+    a voice rather than for a machine."""
     t = np.arange(length) / RATE
     f0 = np.exp(rng.uniform(np.log(60), np.log(500)))
-    drift = np.cumsum(rng.standard_normal(length // 4800 + 2)) * rng.uniform(0, 0.03)
-    freq = f0 * (1 + np.interp(t, np.arange(len(drift)) * 0.1, drift)
-                 + rng.uniform(0, 0.04) * np.sin(2 * np.pi * rng.uniform(0.2, 6) * t))
+    if steady:
+        creep = np.cumsum(rng.standard_normal(length // 24000 + 2)) * rng.uniform(0, 0.004)
+        freq = f0 * (1 + np.interp(t, np.arange(len(creep)) * 0.5, creep))
+    else:
+        drift = np.cumsum(rng.standard_normal(length // 4800 + 2)) * rng.uniform(0, 0.03)
+        freq = f0 * (1 + np.interp(t, np.arange(len(drift)) * 0.1, drift)
+                     + rng.uniform(0, 0.04) * np.sin(2 * np.pi * rng.uniform(0.2, 6) * t))
     phase = 2 * np.pi * np.cumsum(freq) / RATE
     tilt = rng.uniform(0.3, 1.5)
     x = np.zeros(length)
@@ -197,12 +205,12 @@ WIDER_NOISE_KINDS = NOISE_KINDS + ["typing", "engine"]
 WIDER_NOISE_SHARES = [0.34, 0.05, 0.06, 0.04, 0.08, 0.11, 0.04, 0.10, 0.09, 0.09]
 
 
-def random_noise(rng, length, ambient_corpus, speech_corpus, wider=False):
+def random_noise(rng, length, ambient_corpus, speech_corpus, wider=False, steady_motors=False):
     kind = rng.choice(WIDER_NOISE_KINDS, p=WIDER_NOISE_SHARES) if wider else rng.choice(NOISE_KINDS, p=NOISE_SHARES)
     if kind == "typing":
         x = typing(rng, length)
     elif kind == "engine":
-        x = engine(rng, length)
+        x = engine(rng, length, steady_motors)
     elif kind == "ambient":
         x = ambient(rng, ambient_corpus, length)
     elif kind in ("white", "pink", "brown"):
@@ -307,6 +315,93 @@ def varied_voice_sequence(rng, corpus, length, low=0.88, high=1.14):
     down = int(round(100 * factor))
     s, speaker = speech_sequence(rng, corpus, length * down // 100 + 64)
     return resample_poly(s, 100, down)[:length].astype(np.float32), speaker, down / 100
+
+
+def loudest_stretch(x, length):
+    """Start of the `length`-sample stretch of x with the most energy: in a
+    spoken word, the middle of its strongest vowel."""
+    energy = np.convolve(x.astype(np.float64) ** 2, np.ones(length), mode="valid")
+    return int(np.argmax(energy))
+
+
+def sustain(rng, segment, length, fft=2048, hop=256):
+    """Phase-vocoder sustain of a short voiced segment to `length` samples.
+    The read position wanders slowly back and forth through the segment, so
+    the timbre drifts a little as in a held note rather than freezing."""
+    win = np.hanning(fft)
+    frames = (len(segment) - fft) // hop + 1
+    if frames < 2:
+        raise ValueError("segment shorter than two analysis frames")
+    spec = np.stack([np.fft.rfft(segment[i * hop:i * hop + fft] * win) for i in range(frames)])
+    omega = 2 * np.pi * np.arange(fft // 2 + 1) * hop / fft
+    out_frames = length // hop + fft // hop + 1
+    out = np.zeros(out_frames * hop + fft)
+    norm = np.zeros_like(out)
+    pos, speed = 0.0, rng.uniform(0.1, 0.4)
+    phase = np.angle(spec[0])
+    for k in range(out_frames):
+        i = int(pos)
+        frac = pos - i
+        a, b = spec[i], spec[min(i + 1, frames - 1)]
+        mag = (1 - frac) * np.abs(a) + frac * np.abs(b)
+        out[k * hop:k * hop + fft] += np.fft.irfft(mag * np.exp(1j * phase), fft) * win
+        norm[k * hop:k * hop + fft] += win ** 2
+        dphi = np.angle(b) - np.angle(a) - omega
+        phase = phase + omega + (dphi - 2 * np.pi * np.round(dphi / (2 * np.pi)))
+        pos += speed
+        if pos >= frames - 1 or pos < 0:
+            speed = -speed
+            pos = min(max(pos, 0.0), frames - 1.001)
+    out = out / np.maximum(norm, 1e-3)
+    return out[fft // 2:fft // 2 + length]
+
+
+def with_vibrato(x, rate_hz, depth):
+    """Pitch modulation by reading x along a wavering time axis; depth is the
+    peak relative pitch deviation (0.01 = 1 %, about a sixth of a semitone)."""
+    t = np.arange(len(x), dtype=np.float64)
+    w = 2 * np.pi * rate_hz / RATE
+    read = t + depth / w * (1 - np.cos(w * t))
+    return np.interp(np.minimum(read, len(x) - 1), t, x)
+
+
+def held_vowel(rng, corpus, speaker, seconds):
+    """A vowel of `speaker` held for `seconds`, as in a called, shouted or sung
+    word: the loudest stretch of one of their utterances sustained, with a
+    singer's vibrato or a speaker's slower waver, a swell and a fade."""
+    items = corpus.by_group[speaker]
+    for _ in range(8):
+        u = corpus.clip(items[rng.integers(len(items))])
+        if len(u) >= 9600:
+            break
+    else:
+        return np.zeros(int(seconds * RATE), np.float32)
+    seg_len = int(rng.uniform(0.06, 0.14) * RATE)
+    seg_len = max(min(seg_len, len(u)), 2048 + 256 * 2)
+    start = loudest_stretch(u, seg_len)
+    n = int(seconds * RATE)
+    x = sustain(rng, u[start:start + seg_len].astype(np.float64), n + 4800)
+    if rng.random() < 0.5:
+        x = with_vibrato(x, rng.uniform(4.5, 6.5), rng.uniform(0.01, 0.04))
+    else:
+        x = with_vibrato(x, rng.uniform(0.5, 2.0), rng.uniform(0.003, 0.015))
+    x = x[:n]
+    t = np.arange(n) / RATE
+    attack, release = rng.uniform(0.02, 0.08), rng.uniform(0.05, 0.3)
+    env = np.minimum(1.0, np.minimum(t / attack, (seconds - t) / release))
+    env = np.clip(env, 0.0, 1.0) * db_to_gain(rng.uniform(-4, 4) * t / seconds)  # swell or sink
+    return (x * env).astype(np.float32)
+
+
+def sequence_with_held_vowel(rng, corpus, length, speaker=None):
+    """speech_sequence with one held vowel, 0.4-1.6 s at about the speech's own
+    level or louder, let into it at a random point."""
+    s, speaker = speech_sequence(rng, corpus, length, speaker)
+    seconds = rng.uniform(0.4, 1.6)
+    v = held_vowel(rng, corpus, speaker, seconds)
+    v *= np.sqrt(active_power(s) / active_power(v)) * db_to_gain(rng.uniform(-3, 6))
+    at = int(rng.integers(0, max(1, length - len(v) // 2)))
+    return np.concatenate([s[:at], v, s[at:]])[:length].astype(np.float32), speaker
 
 
 def apply_response(x, response, rate=RATE):

@@ -44,9 +44,29 @@ class VariedVoice(unittest.TestCase):
             self.assertTrue(0.87 < factor < 1.15)
 
 
+class HeldVowel(unittest.TestCase):
+    def test_sustain_keeps_the_pitch_and_fills_the_length(self):
+        # A phase-vocoder slip would show as a shifted or smeared pitch.
+        corpus = ToneCorpus(220.0, seconds=0.5)
+        for seed in range(4):
+            v = M.held_vowel(np.random.default_rng(seed), corpus, "tone", 1.2)
+            self.assertEqual(len(v), int(1.2 * M.RATE))
+            self.assertTrue(np.all(np.isfinite(v)))
+            middle = v[len(v) // 4:3 * len(v) // 4]
+            self.assertAlmostEqual(dominant_frequency(middle) / 220.0, 1.0, delta=0.05)
+            # Held: no gaps in the middle half.
+            frames = middle[:len(middle) // 480 * 480].reshape(-1, 480)
+            self.assertGreater(np.min(np.sqrt(np.mean(frames ** 2, axis=1))), 0.2)
+
+    def test_sequence_keeps_its_length(self):
+        corpus = ToneCorpus(220.0, seconds=0.5)
+        x, speaker = M.sequence_with_held_vowel(np.random.default_rng(9), corpus, 100000)
+        self.assertEqual((len(x), speaker), (100000, "tone"))
+
+
 class SyntheticNoises(unittest.TestCase):
     def test_each_kind_fills_the_length_finitely_and_follows_its_seed(self):
-        for make in (M.typing, M.engine):
+        for make in (M.typing, M.engine, lambda rng, n: M.engine(rng, n, steady=True)):
             a = make(np.random.default_rng(5), 50000)
             b = make(np.random.default_rng(5), 50000)
             self.assertEqual(a.shape, (50000,))
