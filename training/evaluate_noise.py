@@ -57,27 +57,33 @@ def run_network(net, feats, strength):
     return birds[0].numpy(), speech[0].numpy()
 
 
-def evaluate(net, count, seed, wider=False):
+def evaluate(net, count, seed, wider=False, held=False):
     rng = np.random.default_rng(seed)
     speech = M.Corpus("speech", "val")
     noises = M.Corpus("noise", "val")
     length = 10 * M.RATE
     results = {}
     for snr in (0.0, 10.0, 20.0, None):
-        acc = {m: [0.0] * 5 for m, _, _ in MODES}
+        acc = {m: [0.0] * 7 for m, _, _ in MODES}
         activity = []
         for _ in range(count):
-            s, _ = M.speech_sequence(rng, speech, length)
+            if held:
+                s, _ = M.sequence_with_held_vowel(rng, speech, length)
+            else:
+                s, _ = M.speech_sequence(rng, speech, length)
             if snr is None:
                 n = np.zeros_like(s)
             else:
-                n, _ = M.random_noise(rng, length, noises, speech, wider)
+                n, _ = M.random_noise(rng, length, noises, speech, wider or held, steady_motors=held)
                 n = n * np.sqrt(M.active_power(s) / M.active_power(n) / 10 ** (snr / 10))
             g = M.db_to_gain(rng.uniform(-40, -15)) / np.sqrt(M.active_power(s))
             s, n = s * g, n * g
             ms = F.magnitudes(F.frame_signal(s)).astype(np.float64)
             mn = F.magnitudes(F.frame_signal(n)).astype(np.float64)
             my = F.magnitudes(F.frame_signal(s + n))
+            # Pauses: frames whose speech is 40 dB under the loudest frame.
+            frame_db = 10 * np.log10((ms[:-1] ** 2).sum(axis=1) + 1e-30)
+            pause = frame_db < frame_db.max() - 40.0
             feats = F.band_features(my)
             for mode, limit, strength in MODES:
                 birds, speech_p = run_network(net, feats, strength)
@@ -89,11 +95,12 @@ def evaluate(net, count, seed, wider=False):
                 a = acc[mode]
                 a[0] += ps.sum(); a[1] += pn.sum(); a[2] += (ps * att).sum(); a[3] += (pn * att).sum()
                 a[4] += (ps * amp).sum()
+                a[5] += pn[pause].sum(); a[6] += (pn * att)[pause].sum()
                 if mode == 0:
                     activity.append(float(np.mean(speech_p[:, 5:100].max(axis=1))))
         res = {}
         for mode, _, _ in MODES:
-            s_in, n_in, s_out, n_out, s_amp = acc[mode]
+            s_in, n_in, s_out, n_out, s_amp, pause_in, pause_out = acc[mode]
             # Scale-invariant SDR on the spectra, as SI-SDR counts it: the
             # best-scaled input speech is the target, and both the gain's
             # uneven effect on speech and the remaining noise are error.
@@ -105,6 +112,8 @@ def evaluate(net, count, seed, wider=False):
                 r["snr_gain_db"] = 10 * math.log10((s_out / n_out) / (s_in / n_in))
                 r["noise_change_db"] = 10 * math.log10(n_out / n_in)
                 r["sdr_gain_db"] = sdr_out - 10 * math.log10(s_in / n_in)
+                if pause_in > 0:
+                    r["pause_noise_change_db"] = 10 * math.log10(pause_out / pause_in)
             else:
                 r["sdr_db"] = sdr_out
             res["mode%d" % mode] = {k: round(v, 2) for k, v in r.items()}
@@ -120,13 +129,14 @@ def main():
     ap.add_argument("--seed", type=int, default=7)
     ap.add_argument("--output-scale", type=float, default=1.0, help="multiply the per-band output by this factor (more or less attenuation everywhere)")
     ap.add_argument("--wider", action="store_true", help="draw noises from the wider palette (keyboards, motors)")
+    ap.add_argument("--held-vowels", action="store_true", help="voices with a held vowel, motors of steady pitch")
     args = ap.parse_args()
     torch.set_num_threads(1)
     net = NoiseReductionNet()
     net.load_state_dict(torch.load(args.checkpoint))
     scale_output(net, args.output_scale)
     net.eval()
-    for k, v in evaluate(net, args.count, args.seed, args.wider).items():
+    for k, v in evaluate(net, args.count, args.seed, args.wider, args.held_vowels).items():
         print(k, v)
 
 
