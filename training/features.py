@@ -144,6 +144,23 @@ def network_rows(features, reset_history=True):
     return np.stack([f[:-2], f[1:-1], f[2:]], axis=1)
 
 
+IDEAL_FLOOR = np.exp(SILENT_LOG_MAGNITUDE)  # e^-20, the plug-in's log floor for magnitudes
+IDEAL_CLIP = 8.0
+
+
+def ideal_attenuation(noisy_bands, speech_bands):
+    """The attenuation that brings each noisy band back to its speech level,
+    ln(noisy / speech), clipped to 0..8.  Both sides are floored at e^-20;
+    where the speech band lies below that floor and the band holds anything
+    else, the band is pure noise and gets the full 8, whatever its level, so
+    a pause's target never depends on how loud the noise is."""
+    y = np.asarray(noisy_bands, np.float64)
+    s = np.asarray(speech_bands, np.float64)
+    ratio = np.log(np.maximum(y, IDEAL_FLOOR) / np.maximum(s, IDEAL_FLOOR))
+    ideal = np.where((s <= IDEAL_FLOOR) & (y > s), IDEAL_CLIP, ratio)
+    return np.clip(ideal, 0.0, IDEAL_CLIP).astype(np.float32)
+
+
 def expand_bands_to_bins(band_curve, limit):
     """The plug-in's band-to-bin expansion of a network output (394 bins):
     bins 0 and 1 get min(limit, 13); other bins min(limit, value of their band)."""

@@ -1,29 +1,42 @@
 #!/usr/bin/python3
-"""Train the noise-reduction network on precomputed sequences.
+"""Train the noise-reduction network on long recordings, on what the listener gets.
 
-  /usr/bin/python3 training/train_noise.py --minutes 50
+  /usr/bin/python3 training/train_noise.py --steps 3000 --out training/runs/noise-r5
+  /usr/bin/python3 training/train_noise.py --resume training/runs/noise-r5   # continue exactly
+  /usr/bin/python3 training/train_noise.py --init resources/models/noise_reduction.json ...
 
-Reads training/cache/datasets/noise_{train,val}/ (training/data/make_dataset.py),
-writes training/runs/noise/{log.txt,best.pt,last.pt}.  best.pt is a state_dict
-that training/export_model.py turns into the model file.
+Reads sequences written by `data/make_dataset.py noise --long` (500 frames,
+about 10 s) from training/cache/datasets/noise_long_*; writes into --out:
+log.txt, state.pt (everything needed to continue exactly: weights, averaged
+weights, optimiser moments, step, random states) and best.pt (the averaged
+weights with the best validation score; export_model.py turns it into the
+model file).
 
-Targets.  At step t the network sees feature rows t-2, t-1, t and its output
-is applied to frame t-1, so it learns the ideal log attenuation of that
-frame, ln(noisy band / speech band), scaled and bounded by the strength input
-the way the plug-in bounds its output:
-    strength 0.9 (strong): min(1.0 x ideal, 2.5)
-    strength 0.7 (medium): min(0.8 x ideal, 2.0)
-    strength 0.5 (subtle): min(0.6 x ideal, 1.5)
-so a stronger setting never attenuates noise less.  Over-attenuation and
-raises (negative outputs, which the plug-in passes unbounded) cost twice as
-much as under-attenuation, except that overshooting a target that sits on
-the bound costs nothing (the plug-in clips there).  Bands 0 and 1 are not used by the plug-in and
-carry no loss.  Speech presence is trained with binary cross-entropy.
+Sequences run in chunks of 100 frames with the recurrent state carried from
+chunk to chunk (gradients stop at chunk edges), starting from a reset as the
+plug-in starts: zero state, two zero history rows.  Where a sequence holds a
+run of digital silence, the plug-in clears the state and stops the network;
+the data puts that reset on a chunk edge, where training zeroes the state.
 
-Half of the sequences start as after a reset (the two history rows before the
-first step are zeros, the loss skips the first step); all start with zero
-recurrent state.
+Loss, per chunk (the plug-in's own gain path, gain_path.py, turns the output
+into per-bin gains: expansion, the mode's bound, smoothing, the top bins):
+  - the scale-invariant SDR of the resynthesised spectrum, from the per-bin
+    speech and noise levels (the best-scaled speech is the target; the
+    gain's uneven effect on speech and the noise let through are error);
+  - in frames where only noise is left, the output pulled up to the bound
+    (deep, steady pauses);
+  - a small symmetric log term towards min(ideal, bound);
+  - speech presence, binary cross-entropy.
+Half the sequences train the strong setting (strength input 0.9, bound
+2.5), a quarter each medium (0.7, 2.0) and subtle (0.5, 1.5); the bound is the
+only difference between their targets, as in the plug-in.
+
+Learning rate: linear warm-up, then a cosine to a tenth over --steps.  The
+warm-up runs again whenever training resumes without optimiser moments (from
+a model file or the repository checkpoint); an exact resume needs none.
+Weights are averaged (EMA); validation and export use the average.
 """
+import argparse
 import math
 import os
 import sys
@@ -35,21 +48,58 @@ import torch.nn.functional as TF
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from run_support import Checkpoints, apply_gradients, dataset_dirs, parse_run_arguments, start_run, timed_batches  # noqa: E402
+import gain_path  # noqa: E402
 from networks import NoiseReductionNet  # noqa: E402
+from run_support import dataset_dirs  # noqa: E402
 
 STRENGTHS = (0.9, 0.7, 0.5)
-TARGET_SCALE = {0.9: 1.0, 0.7: 0.8, 0.5: 0.6}
-TARGET_LIMIT = {0.9: 2.5, 0.7: 2.0, 0.5: 1.5}
+STRENGTH_SHARES = (0.5, 0.25, 0.25)
+BOUNDS = {0.9: 2.5, 0.7: 2.0, 0.5: 1.5}
 FIRST_USED_BAND = 2
+FEATURE_FLOOR = -13.0
+SILENT_FRAME_LIMIT = 10
+NOISE_ONLY_SNR = 1e-4     # frame speech power under noise power by 40 dB or more
+SDR_CEILING_DB = 40.0
+ARRAYS = ("feats", "atten", "presence", "speech_levels", "noise_levels", "reset_step")
 
 
-def load(split, shards=None):
-    """All shards noise_<split>, noise_<split>_0, _1, ... (or those `shards`
-    names) concatenated in memory."""
-    dirs = dataset_dirs("noise", split, shards)
-    return tuple(np.concatenate([np.load(os.path.join(d, name + ".npy")) for d in dirs])
-                 for name in ("feats", "atten", "presence"))
+# ---------------------------------------------------------------------------
+# Data
+
+def load(patterns, split):
+    """Long-form shards as one tuple of arrays, in memory (float16 kept)."""
+    dirs = dataset_dirs("noise", split, patterns)
+    if not dirs:
+        raise SystemExit("no datasets match %r" % patterns)
+    return tuple(np.concatenate([np.load(os.path.join(d, name + ".npy")) for d in dirs]) for name in ARRAYS)
+
+
+def draw_strengths(rng, count):
+    return np.array(STRENGTHS)[rng.choice(3, size=count, p=STRENGTH_SHARES)]
+
+
+def stopped_steps(feats):
+    """[B, T+2, 128] features -> [B, T] True where the plug-in does not run the
+    network: the step's newest row ends 10 or more all-floor rows in a row."""
+    silent = (feats <= FEATURE_FLOOR).all(axis=-1)
+    count = np.zeros(silent.shape, np.int32)
+    run = np.full(silent.shape[0], SILENT_FRAME_LIMIT, np.int32)  # a stream starts counted as silent
+    for j in range(silent.shape[1]):
+        run = np.where(silent[:, j], run + 1, 0)
+        count[:, j] = run
+    return count[:, 2:] >= SILENT_FRAME_LIMIT
+
+
+def make_batch(data, idx, strengths):
+    feats, atten, presence, speech_levels, noise_levels, reset_step = (a[idx] for a in data)
+    rows = np.asarray(feats, np.float32)
+    stopped = stopped_steps(rows)
+    rows[:, :2] = 0.0  # right after a reset both history rows are zeros
+    f32 = lambda a: torch.from_numpy(np.asarray(a, np.float32))  # noqa: E731
+    return {"rows": f32(rows), "ideal": f32(atten), "presence": f32(presence),
+            "speech": f32(speech_levels), "noise": f32(noise_levels),
+            "reset": np.asarray(reset_step, np.int64).reshape(-1),
+            "active": f32(~stopped), "strength": torch.tensor(strengths, dtype=torch.float32)}
 
 
 def windows(rows):
@@ -57,180 +107,345 @@ def windows(rows):
     return torch.stack([rows[:, :-2], rows[:, 1:-1], rows[:, 2:]], dim=2)
 
 
-def limits_for(strength):
-    """strength [B] -> the plug-in's bound on attenuation for that mode, [B,1,1]."""
-    return torch.tensor([TARGET_LIMIT[round(s, 1)] for s in strength.tolist()]).view(-1, 1, 1)
+def bounds_of(strength):
+    return torch.tensor([BOUNDS[round(s, 1)] for s in strength.tolist()], dtype=torch.float32)
 
 
-def targets_for(ideal, strength):
-    """ideal [B,T,128], strength [B] -> bounded attenuation target."""
-    scale = torch.tensor([TARGET_SCALE[round(s, 1)] for s in strength.tolist()]).view(-1, 1, 1)
-    return torch.minimum(ideal * scale, limits_for(strength))
+# ---------------------------------------------------------------------------
+# What the listener gets
+
+def band_energy_terms(birds, bound, speech_levels, noise_levels):
+    """Per-bin powers of speech and noise before and after the plug-in's gains.
+    Returns (speech power, noise power, amplitude gain) as [B, T, 395] doubles,
+    the last column standing for bins 394..1024 together."""
+    g = gain_path.gains(birds, bound.view(-1, 1, 1))           # [B, T, 1025]
+    a = torch.exp(-g[..., :gain_path.NETWORK_BINS + 1])          # column 394 = the top bins' gain
+    ps = torch.exp(2.0 * speech_levels.double())
+    pn = torch.exp(2.0 * noise_levels.double())
+    return ps, pn, a
 
 
-def batch(data, idx, rng, strengths=None, resets=None):
-    feats, atten, presence = data
-    idx = np.sort(idx)
-    rows = torch.from_numpy(np.asarray(feats[idx], np.float32))
-    ideal = torch.from_numpy(np.asarray(atten[idx], np.float32))
-    pres = torch.from_numpy(np.asarray(presence[idx], np.float32))
-    b = len(idx)
-    if strengths is None:
-        strengths = np.array(STRENGTHS)[rng.integers(0, 3, b)]
-    if resets is None:
-        resets = rng.random(b) < 0.5
-    rows[torch.from_numpy(resets), :2] = 0.0  # as right after a reset
-    mask = torch.ones(b, ideal.shape[1], 1)
-    mask[torch.from_numpy(resets), 0] = 0.0  # that step's middle row was not seen
-    strength = torch.tensor(strengths, dtype=torch.float32)
-    return windows(rows), strength, targets_for(ideal, strength), pres, mask, ideal
-
-
-def band_powers(x, ideal):
-    """Speech and noise power per used band of the frame each step's output
-    applies to, recovered from the noisy features and the ideal attenuation."""
-    y2 = torch.exp(2 * x[:, :, 1, FIRST_USED_BAND:])
-    s2 = y2 * torch.exp(-2 * ideal[..., FIRST_USED_BAND:])
-    return s2, torch.clamp(y2 - s2, min=0.0)
-
-
-def spectral_sdr_db(out, limit, s2, n2, mask, ceiling_db=40.0):
-    """Per sequence, the scale-invariant SDR (dB) of the band powers after the
-    bounded gain: the best-scaled speech is the target; the gain's uneven
-    effect on speech and the noise it lets through are the error.  This is
-    what SI-SDR rewards, energy-weighted, unlike the per-band log loss.
-    Clean sequences could approach an infinite SDR; an error floor at the
-    ceiling keeps them finite and their gradients bounded.  Sums in double
-    precision: the distortion is a small difference of large sums."""
-    a = torch.exp(-torch.minimum(out, limit)).double()
-    s2, n2, m = s2.double(), n2.double(), mask.double()
-    speech = (s2 * m).sum((1, 2)) + 1e-30
-    kept = (s2 * a * m).sum((1, 2))
-    kept2 = (s2 * a * a * m).sum((1, 2))
-    noise = (n2 * a * a * m).sum((1, 2))
+def si_sdr_db(ps, pn, a, weight):
+    """Per sequence, the scale-invariant SDR (dB) of the resynthesised spectrum.
+    weight [B, T] selects frames.  Sums in double precision: the distortion
+    is a small difference of large sums.  An error floor 40 dB under the
+    target keeps clean speech finite."""
+    w = weight.double().unsqueeze(-1)
+    speech = (ps * w).sum((1, 2)) + 1e-30
+    kept = (ps * a * w).sum((1, 2))
+    kept2 = (ps * a * a * w).sum((1, 2))
+    noise = (pn * a * a * w).sum((1, 2))
     target = kept * kept / speech
-    error = torch.clamp(kept2 - target, min=0.0) + noise + target * 10 ** (-ceiling_db / 10)
-    return (10 * torch.log10((target + 1e-30) / (error + 1e-30))).float()
+    error = torch.clamp(kept2 - target, min=0.0) + noise + target * 10 ** (-SDR_CEILING_DB / 10)
+    return 10 * torch.log10((target + 1e-30) / (error + 1e-30))
 
 
-def losses(net, x, strength, target, pres, mask, bound_weight=1.0, ideal=None):
-    """Attenuation loss, speech-presence loss, network output, and (given the
-    ideal attenuation) the mean spectral SDR in dB."""
-    b, t = x.shape[:2]
-    birds, _, _, speech = net.forward_sequence(x, strength.view(b, 1, 1).expand(b, t, 1))
-    out, goal = birds[..., FIRST_USED_BAND:], target[..., FIRST_USED_BAND:]
-    # Where the target sits on the bound the plug-in clips the output there,
-    # so overshooting it costs nothing; elsewhere over-attenuation and raises
-    # (negative outputs) damage speech and cost double.
-    at_bound = goal >= limits_for(strength) - 1e-6
-    err = torch.where(at_bound & (out > goal), torch.zeros_like(out), out - goal)
-    weight = 1.0 + ((out > goal) | (out < 0)).float()
-    if bound_weight != 1.0:
-        # Optionally press harder for full attenuation where only noise is
-        # left (the target sits on the bound): deeper pauses.
-        weight = torch.where(at_bound & (out < goal), torch.full_like(weight, bound_weight), weight)
-    att = (weight * err * err * mask).sum() / (mask.sum() * err.shape[-1])
-    bce = TF.binary_cross_entropy(speech.clamp(1e-6, 1 - 1e-6), pres, reduction="none")
-    sp = (bce * mask).sum() / (mask.sum() * bce.shape[-1])
-    sdr = None
-    if ideal is not None:
-        s2, n2 = band_powers(x, ideal)
-        sdr = spectral_sdr_db(out, limits_for(strength), s2, n2, mask).mean()
-    return att, sp, birds, sdr
+def noise_only_frames(ps, pn):
+    """[B, T] frames where only noise is left (speech 40 dB under it, or none)."""
+    s, n = ps.sum(-1), pn.sum(-1)
+    return (n > 0) & (s <= NOISE_ONLY_SNR * n)
 
+
+def chunk_losses(birds, speech_p, chunk, weights):
+    """Loss terms of one chunk; the output `birds` [B, T, 128]."""
+    bound = bounds_of(chunk["strength"])
+    active = chunk["active"]
+    ps, pn, a = band_energy_terms(birds, bound, chunk["speech"], chunk["noise"])
+    # SI-SDR only where there is speech to keep: a chunk of noise alone has
+    # no target, the pause term covers it.
+    s_tot, n_tot = (ps.sum(-1) * active).sum(1), (pn.sum(-1) * active).sum(1)
+    has_speech = (s_tot > 1e-3 * n_tot) & (s_tot > 0)
+    sdr = si_sdr_db(ps, pn, a, active)
+    sdr_term = -(sdr * has_speech).sum() / max(int(has_speech.sum()), 1) / 10.0
+
+    out = birds[..., FIRST_USED_BAND:]
+    b = bound.view(-1, 1, 1)
+    pause = (noise_only_frames(ps, pn).float() * active).unsqueeze(-1)
+    short = torch.relu(b - out)
+    pause_term = (short * short * pause).sum() / (pause.sum() * out.shape[-1] + 1e-9)
+
+    m = active.unsqueeze(-1)
+    goal = torch.minimum(chunk["ideal"][..., FIRST_USED_BAND:], b)
+    diff = torch.minimum(out, b) - goal
+    log_term = (diff * diff * m).sum() / (m.sum() * out.shape[-1] + 1e-9)
+
+    bce = TF.binary_cross_entropy(speech_p.clamp(1e-6, 1 - 1e-6), chunk["presence"], reduction="none")
+    presence_term = (bce * m).sum() / (m.sum() * bce.shape[-1] + 1e-9)
+
+    total = (weights["sdr"] * sdr_term + weights["pause"] * pause_term + weights["log"] * log_term
+             + weights["presence"] * presence_term)
+    return total, {"sdr": float((sdr * has_speech).sum() / max(int(has_speech.sum()), 1)),
+                   "pause": pause_term.item(), "log": log_term.item(), "presence": presence_term.item()}
+
+
+def chunks(batch, size):
+    """Slices of a batch, `size` steps each, with the features they need."""
+    steps = batch["ideal"].shape[1]
+    for first in range(0, steps, size):
+        last = min(first + size, steps)
+        yield first, {"rows": batch["rows"][:, first:last + 2], "ideal": batch["ideal"][:, first:last],
+                      "presence": batch["presence"][:, first:last], "speech": batch["speech"][:, first:last],
+                      "noise": batch["noise"][:, first:last], "active": batch["active"][:, first:last],
+                      "strength": batch["strength"]}
+
+
+def run_chunk(net, chunk, first, reset, states):
+    """Forward one chunk; states are carried in, zeroed where a silence reset falls."""
+    b = chunk["rows"].shape[0]
+    x = windows(chunk["rows"])
+    t = x.shape[1]
+    h1, h2 = states if states is not None else (None, None)
+    if h1 is not None:
+        keep = torch.from_numpy(reset != first).float().view(b, 1)
+        h1, h2 = h1 * keep, h2 * keep
+    birds, h1, h2, speech = net.forward_sequence(x, chunk["strength"].view(b, 1, 1).expand(b, t, 1), h1, h2)
+    return birds, speech, (h1, h2)
+
+
+# ---------------------------------------------------------------------------
+# Training state
+
+class Trainer:
+    """Network, weight average, optimiser, schedule and data order: everything a
+    step depends on, so that a saved state continues exactly."""
+
+    def __init__(self, args, train_count):
+        self.args = args
+        self.net = NoiseReductionNet()
+        self.ema = NoiseReductionNet()
+        self.opt = torch.optim.Adam(self.net.parameters(), lr=args.lr)
+        self.step = 0
+        self.warmup_from = 0
+        self.rng = np.random.default_rng(args.seed)
+        self.order, self.pos = self.rng.permutation(train_count), 0
+        self.best = -float("inf")
+
+    def start_from_weights(self, state_dict, step=0):
+        """Weights without optimiser moments: warm up again from here."""
+        self.net.load_state_dict(state_dict)
+        self.ema.load_state_dict(state_dict)
+        self.step = self.warmup_from = step
+
+    def state(self):
+        return {"net": self.net.state_dict(), "ema": self.ema.state_dict(), "opt": self.opt.state_dict(),
+                "step": self.step, "warmup_from": self.warmup_from, "rng": self.rng.bit_generator.state,
+                "order": self.order, "pos": self.pos, "best": self.best, "torch_rng": torch.get_rng_state()}
+
+    def load_state(self, s):
+        self.net.load_state_dict(s["net"])
+        self.ema.load_state_dict(s["ema"])
+        self.opt.load_state_dict(s["opt"])
+        self.step, self.warmup_from, self.pos, self.best = s["step"], s["warmup_from"], s["pos"], s["best"]
+        self.rng.bit_generator.state = s["rng"]
+        self.order = s["order"]
+        torch.set_rng_state(s["torch_rng"])
+
+    def learning_rate(self):
+        a = self.args
+        warm = min(1.0, (self.step - self.warmup_from + 1) / max(a.warmup, 1))
+        frac = min(1.0, self.step / max(a.steps, 1))
+        return a.lr * warm * (0.1 + 0.9 * 0.5 * (1 + math.cos(math.pi * frac)))
+
+    def next_indices(self):
+        if self.pos + self.args.batch > len(self.order):
+            self.order, self.pos = self.rng.permutation(len(self.order)), 0
+        idx = np.sort(self.order[self.pos:self.pos + self.args.batch])
+        self.pos += self.args.batch
+        return idx
+
+    def train_step(self, data, weights):
+        """One optimiser step over a batch of whole sequences; returns the
+        chunk-averaged terms, or None when a gradient was not finite."""
+        idx = self.next_indices()
+        batch = make_batch(data, idx, draw_strengths(self.rng, len(idx)))
+        for group in self.opt.param_groups:
+            group["lr"] = self.learning_rate()
+        self.opt.zero_grad()
+        states, terms, n = None, {}, 0
+        for first, chunk in chunks(batch, self.args.chunk):
+            birds, speech, states = run_chunk(self.net, chunk, first, batch["reset"], states)
+            loss, t = chunk_losses(birds, speech, chunk, weights)
+            (loss / math.ceil(batch["ideal"].shape[1] / self.args.chunk)).backward()
+            states = (states[0].detach(), states[1].detach())
+            for k, v in t.items():
+                terms[k] = terms.get(k, 0.0) + v
+            n += 1
+        norm = torch.nn.utils.clip_grad_norm_(self.net.parameters(), 1.0)
+        self.step += 1
+        if not torch.isfinite(norm):
+            return None  # a non-finite gradient would turn the weights into NaN
+        self.opt.step()
+        self.update_average()
+        return {k: v / n for k, v in terms.items()}
+
+    @torch.no_grad()
+    def update_average(self):
+        decay = min(self.args.ema, (1 + self.step) / (10 + self.step))
+        for e, p in zip(self.ema.state_dict().values(), self.net.state_dict().values()):
+            if e.dtype.is_floating_point:
+                e.mul_(decay).add_(p, alpha=1 - decay)
+            else:
+                e.copy_(p)
+
+
+# ---------------------------------------------------------------------------
+# Validation: on whole sequences, as the plug-in would run them
 
 @torch.no_grad()
-def evaluate(net, data, count=192, chunk=32):
-    """Losses per strength, plus band-level figures at full strength:
-    SNR gain and speech attenuation when the bounded output is applied to the
-    band powers of the frame (speech and noise powers recovered from the
-    ideal attenuation)."""
+def evaluate(net, data, count, strengths=(0.9,), batch=8, chunk=100):
+    """Per strength: mean SI-SDR improvement (dB) on the resynthesised spectrum
+    of noisy sequences, noise removed in pauses (dB, where only noise is
+    left), clean sequences' SI-SDR, and overall noise removed (dB)."""
+    was_training = net.training
     net.eval()
-    rng = np.random.default_rng(0)
     n = min(count, len(data[0]))
-    picks = np.linspace(0, len(data[0]) - 1, n).astype(int)  # spread over every validation shard
-    out = {}
-    for s in STRENGTHS:
-        att_sum = sp_sum = sdr_sum = 0.0
-        mean_noise_att = []
-        s_in = n_in = s_out = n_out = 0.0
-        for i in range(0, n, chunk):
-            idx = picks[i:i + chunk]
-            x, strength, target, pres, mask, ideal_rows = batch(data, idx, rng, strengths=np.full(len(idx), s),
-                                                                resets=np.zeros(len(idx), bool))
-            att, sp, birds, sdr = losses(net, x, strength, target, pres, mask, ideal=ideal_rows)
-            sdr_sum += sdr.item() * len(idx)
-            att_sum += att.item() * len(idx)
-            sp_sum += sp.item() * len(idx)
-            g = torch.clamp(birds[..., FIRST_USED_BAND:], max=TARGET_LIMIT[s])
-            sp2, nz2 = band_powers(x, ideal_rows)
-            s_in += sp2.sum().item(); n_in += nz2.sum().item()
-            s_out += (sp2 * torch.exp(-2 * g)).sum().item(); n_out += (nz2 * torch.exp(-2 * g)).sum().item()
-            noisy = ideal_rows[..., FIRST_USED_BAND:] > 2.0
-            if noisy.any():
-                mean_noise_att.append(g[noisy].mean().item())
-        out[s] = {"att": att_sum / n, "speech": sp_sum / n, "sdr_db": sdr_sum / n,
-                  "snr_gain_db": 10 * math.log10((s_out / max(n_out, 1e-20)) / (s_in / max(n_in, 1e-20))),
-                  "speech_loss_db": 10 * math.log10(max(s_out, 1e-20) / max(s_in, 1e-20)),
-                  "noise_band_att": float(np.mean(mean_noise_att)) if mean_noise_att else 0.0}
-    net.train()
-    return out
+    picks = np.linspace(0, len(data[0]) - 1, n).astype(int)
+    results = {}
+    for s in strengths:
+        gains, clean, pause_in, pause_out, noise_in, noise_out = [], [], 0.0, 0.0, 0.0, 0.0
+        for i in range(0, n, batch):
+            idx = picks[i:i + batch]
+            bt = make_batch(data, idx, np.full(len(idx), s))
+            acc = None
+            states = None
+            for first, ch in chunks(bt, chunk):
+                birds, _, states = run_chunk(net, ch, first, bt["reset"], states)
+                ps, pn, a = band_energy_terms(birds, bounds_of(ch["strength"]), ch["speech"], ch["noise"])
+                w = ch["active"].double().unsqueeze(-1)
+                pause = (noise_only_frames(ps, pn).double().unsqueeze(-1)) * w
+                sums = torch.stack([(ps * w).sum((1, 2)), (ps * a * w).sum((1, 2)), (ps * a * a * w).sum((1, 2)),
+                                    (pn * w).sum((1, 2)), (pn * a * a * w).sum((1, 2)),
+                                    (pn * pause).sum((1, 2)), (pn * a * a * pause).sum((1, 2))], dim=1)
+                acc = sums if acc is None else acc + sums
+            speech, kept, kept2, noise, noise_left, pin, pout = acc.T
+            target = kept * kept / (speech + 1e-30)
+            error = torch.clamp(kept2 - target, min=0.0) + noise_left + target * 10 ** (-SDR_CEILING_DB / 10)
+            out_db = 10 * torch.log10((target + 1e-30) / (error + 1e-30))
+            in_db = 10 * torch.log10((speech + 1e-30) / (noise + 1e-30))
+            for j in range(len(idx)):
+                if noise[j] <= 0:
+                    clean.append(out_db[j].item())
+                elif speech[j] > 0:
+                    gains.append((out_db[j] - min(in_db[j], SDR_CEILING_DB)).item())
+            pause_in += pin.sum().item(); pause_out += pout.sum().item()
+            noise_in += noise.sum().item(); noise_out += noise_left.sum().item()
+        results[s] = {"sdr_gain_db": float(np.mean(gains)), "clean_sdr_db": float(np.mean(clean)) if clean else None,
+                      "pause_nr_db": 10 * math.log10(pause_in / max(pause_out, 1e-30)) if pause_in > 0 else 0.0,
+                      "noise_removed_db": 10 * math.log10(noise_in / max(noise_out, 1e-30))}
+    if was_training:
+        net.train()
+    return results
 
 
-def validation_score(ev, sdr_weight):
-    """The training loss's terms on validation, summed over the strengths."""
-    return sum(v["att"] + 0.5 * v["speech"] - sdr_weight * v["sdr_db"] / 10.0 for v in ev.values())
+def selection_score(ev):
+    """Higher is better: SI-SDR improvement first, pause depth second."""
+    r = ev[0.9]
+    return r["sdr_gain_db"] + 0.25 * r["pause_nr_db"]
 
 
-def main():
-    args = parse_run_arguments(default_seed=1, default_out=os.path.join(HERE, "runs", "noise"),
-                               extra=[("--bound-weight", float, 1.0,
-                                       "weight of under-attenuation where the target sits on the bound"),
-                                      ("--sdr-weight", float, 0.0,
-                                       "weight of the spectral SDR term (per 10 dB) in the loss and the score")])
-    say, rng = start_run(args)
+# ---------------------------------------------------------------------------
 
-    train, val = load("train", args.shards), load("val", args.val_shards)
-    say("shards: %s; validation: %s" % (args.shards or "all", args.val_shards or "all"))
-    net = NoiseReductionNet()
+def parse_arguments(argv=None):
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap.add_argument("--steps", type=int, default=3000, help="length of the learning-rate schedule")
+    ap.add_argument("--stop-after", type=int, default=None, help="stop at this step (resume later)")
+    ap.add_argument("--minutes", type=float, default=None, help="also stop after this much wall-clock time")
+    ap.add_argument("--batch", type=int, default=8)
+    ap.add_argument("--chunk", type=int, default=100)
+    ap.add_argument("--lr", type=float, default=3e-4)
+    ap.add_argument("--warmup", type=int, default=100)
+    ap.add_argument("--ema", type=float, default=0.998)
+    ap.add_argument("--seed", type=int, default=5)
+    ap.add_argument("--eval-every", type=int, default=100)
+    ap.add_argument("--val-count", type=int, default=160, help="validation sequences per periodic evaluation")
+    ap.add_argument("--sdr-weight", type=float, default=1.0)
+    ap.add_argument("--pause-weight", type=float, default=0.5)
+    ap.add_argument("--log-weight", type=float, default=0.1)
+    ap.add_argument("--presence-weight", type=float, default=0.5)
+    ap.add_argument("--shards", default="noise_long_train*")
+    ap.add_argument("--val-shards", default="noise_long_val")
+    ap.add_argument("--init", default=os.path.join(os.path.dirname(HERE), "resources", "models", "noise_reduction.json"),
+                    help="start from this model file (weights only; warms up)")
+    ap.add_argument("--init-checkpoint", default=None,
+                    help="start from the repository checkpoint (weights and averaged weights; warms up)")
+    ap.add_argument("--resume", default=None, help="continue a run exactly from its folder's state.pt")
+    ap.add_argument("--out", default=os.path.join(HERE, "runs", "noise-r5"))
+    return ap.parse_args(argv)
+
+
+def loss_weights(args):
+    return {"sdr": args.sdr_weight, "pause": args.pause_weight, "log": args.log_weight,
+            "presence": args.presence_weight}
+
+
+def main(argv=None):
+    args = parse_arguments(argv)
+    torch.set_num_threads(1)
+    torch.manual_seed(args.seed)
+    os.makedirs(args.out, exist_ok=True)
+    log = open(os.path.join(args.out, "log.txt"), "a")
+
+    def say(msg):
+        line = time.strftime("%H:%M:%S ") + msg
+        print(line, flush=True)
+        log.write(line + "\n")
+        log.flush()
+
+    train, val = load(args.shards, "train"), load(args.val_shards, "val")
+    trainer = Trainer(args, len(train[0]))
     if args.resume:
-        net.load_state_dict(torch.load(args.resume))
-    net.train()
-    opt = torch.optim.Adam(net.parameters(), lr=args.lr)
-    say("train %d sequences, val %d; batch %d; %.0f min" % (len(train[0]), len(val[0]), args.batch, args.minutes))
-    start = time.time()
-    checkpoints = Checkpoints(args.out, say)
-    step = 0
-    run_att = run_sp = 0.0
-    for idx in timed_batches(args, rng, len(train[0]), opt):
-        x, strength, target, pres, mask, ideal = batch(train, idx, rng)
-        att, sp, _, sdr = losses(net, x, strength, target, pres, mask, args.bound_weight,
-                                 ideal if args.sdr_weight else None)
-        loss = att + 0.5 * sp
-        if args.sdr_weight:
-            loss = loss - args.sdr_weight * sdr / 10.0
-        if not torch.isfinite(loss) or not apply_gradients(net, opt, loss):
-            say("step %d: loss or gradient not finite, batch skipped" % step)
+        trainer.load_state(torch.load(os.path.join(args.resume, "state.pt")))
+        say("resumed %s at step %d" % (args.resume, trainer.step))
+    elif args.init_checkpoint:
+        saved = torch.load(args.init_checkpoint)
+        trainer.start_from_weights(saved["net"], saved["step"])
+        trainer.ema.load_state_dict(saved["ema"])
+        say("from checkpoint %s (step %d), warming up" % (args.init_checkpoint, saved["step"]))
+    else:
+        from export_model import load_model_file
+        trainer.start_from_weights(load_model_file(args.init).state_dict())
+        say("from model file %s, warming up" % args.init)
+    trainer.net.train()
+    say("train %d sequences of %d steps, val %d; batch %d, chunk %d, schedule %d steps" % (
+        len(train[0]), train[1].shape[1], len(val[0]), args.batch, args.chunk, args.steps))
+
+    weights = loss_weights(args)
+    start = block_start = time.time()
+    stop_at = args.stop_after or args.steps
+    running = None
+    while trainer.step < stop_at:
+        if args.minutes is not None and time.time() - start > args.minutes * 60:
+            break
+        terms = trainer.train_step(train, weights)
+        if terms is None:
+            say("step %d: gradient not finite, batch skipped" % trainer.step)
             continue
-        step += 1
-        run_att = 0.98 * run_att + 0.02 * att.item() if step > 1 else att.item()
-        run_sp = 0.98 * run_sp + 0.02 * sp.item() if step > 1 else sp.item()
-        if step % 10 == 0:
-            say("step %d att %.4f speech %.4f lr %.2e (%.1f s/step)" % (
-                step, run_att, run_sp, opt.param_groups[0]["lr"], (time.time() - start) / step))
-        if step % args.eval_every == 0:
-            ev = evaluate(net, val)
-            score = validation_score(ev, args.sdr_weight)
-            say("eval step %d score %.4f %s" % (step, score, " | ".join(
-                "s%.1f att %.4f sp %.4f sdr %.2f dB snr+%.2f dB speech %.2f dB noiseatt %.2f" % (
-                    s, v["att"], v["speech"], v["sdr_db"], v["snr_gain_db"], v["speech_loss_db"], v["noise_band_att"])
-                for s, v in ev.items())))
-            checkpoints.save(net, score)
-    ev = evaluate(net, val)
-    score = validation_score(ev, args.sdr_weight)
-    say("final step %d score %.4f %s" % (step, score, ev))
-    checkpoints.save(net, score)
-    say("done")
+        running = terms if running is None else {k: 0.95 * running[k] + 0.05 * v for k, v in terms.items()}
+        if trainer.step % 10 == 0:
+            say("step %d sdr %.2f dB pause %.4f log %.4f presence %.4f lr %.2e (%.1f s/step)" % (
+                trainer.step, running["sdr"], running["pause"], running["log"], running["presence"],
+                trainer.learning_rate(), (time.time() - block_start) / 10))
+            block_start = time.time()
+        if trainer.step % args.eval_every == 0:
+            checkpoint(trainer, val, args, say)
+    checkpoint(trainer, val, args, say)
+    say("stopped at step %d" % trainer.step)
+
+
+def checkpoint(trainer, val, args, say):
+    ev = evaluate(trainer.ema, val, args.val_count)
+    score = selection_score(ev)
+    r = ev[0.9]
+    say("eval step %d score %.3f: SI-SDR gain %+.2f dB, pause NR %.1f dB, noise removed %.1f dB, clean %.1f dB" % (
+        trainer.step, score, r["sdr_gain_db"], r["pause_nr_db"], r["noise_removed_db"], r["clean_sdr_db"] or 0))
+    if score > trainer.best:
+        trainer.best = score
+        torch.save(trainer.ema.state_dict(), os.path.join(args.out, "best.pt"))
+        say("saved best.pt")
+    torch.save(trainer.ema.state_dict(), os.path.join(args.out, "ema-step%d.pt" % trainer.step))
+    tmp = os.path.join(args.out, "state.pt.tmp")
+    torch.save(trainer.state(), tmp)
+    os.replace(tmp, os.path.join(args.out, "state.pt"))
 
 
 if __name__ == "__main__":

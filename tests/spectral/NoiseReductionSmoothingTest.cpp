@@ -4,6 +4,7 @@
 #include "spectral/SpectralEnhancer.h"
 
 #include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
 #include <juce_dsp/juce_dsp.h>
 
 #include <cmath>
@@ -125,5 +126,31 @@ TEST (NoiseReductionSmoothing, EnhancerUpdatesDenoiseGain)
     enhancer->updateDenoiseGain (raw);
     for (int k = 0; k < 394; ++k)
         ASSERT_NEAR (enhancer->denoiseGain[(std::size_t) k], 1.5f, 1e-4f);
+}
+
+// The training code reproduces this path (expansion, bound, smoothing, the
+// bins above 393) to train on what the listener gets; both must agree.
+TEST (NoiseReductionSmoothing, MatchesTheTrainingGainPath)
+{
+    const auto fixture = juce::JSON::parse (juce::File (VB_SOURCE_DIR "/tests/fixtures/gain_path_parity.json"));
+    const auto* cases = fixture["cases"].getArray();
+    ASSERT_NE (cases, nullptr);
+    ASSERT_GE (cases->size(), 5);
+
+    for (const auto& item : *cases)
+    {
+        SCOPED_TRACE (item["name"].toString());
+        GainCurves::BandValues bands {};
+        for (int b = 0; b < GainCurves::numBands; ++b)
+            bands[(std::size_t) b] = (float) (double) item["birds"][b];
+
+        Curve raw {};
+        GainCurves::expandBandsToBins (bands, (float) (double) item["bound"], raw);
+        const auto smoothed = smooth (raw);
+
+        for (int k = 0; k < GainCurves::curveLength; ++k)
+            ASSERT_NEAR (smoothed[(std::size_t) k], (double) item["gains"][k], 1e-5) << "bin " << k;
+        EXPECT_NEAR (GainCurves::valueForBin (smoothed, 1024), (double) item["gain_above_393"], 1e-5);
+    }
 }
 }

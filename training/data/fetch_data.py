@@ -79,7 +79,13 @@ def fetch():
     for pkg in SPEECH_PACKAGES:
         dest = os.path.join(UNPACKED, pkg)
         if not os.path.isdir(dest):
-            run(["dpkg", "-x", deb_path(pkg), dest])
+            # dpkg -x makes only the last folder; unpack beside the final
+            # name so that an interrupted unpack is never taken for a whole one
+            os.makedirs(UNPACKED, exist_ok=True)
+            partial = dest + ".partial"
+            subprocess.run(["rm", "-rf", partial], check=True)
+            run(["dpkg", "-x", deb_path(pkg), partial])
+            os.rename(partial, dest)
     dest = os.path.join(UNPACKED, NOISE_PACKAGE)
     if not os.path.isdir(os.path.join(dest, "audio", "ambient")):
         os.makedirs(dest, exist_ok=True)

@@ -11,6 +11,10 @@ plug-in uses the same frame size at either rate).
 noise: inputs  feats    [N, T+2, 128] band features of the noisy mix (step t sees rows t..t+2)
        targets atten    [N, T, 128]  ideal log attenuation of row t+1 = ln(noisy band / speech band), 0..8
                presence [N, T, 128]  speech presence of row t+1, 0..1
+       with --long also
+               speech_levels, noise_levels [N, T, 395]  ln magnitude of bins 0..393 of row t+1 and
+                                     ln root power of its bins 394..1024, for each part alone
+               reset_step [N, 1]    the step that starts from a silence reset (0: none)
 eq:    inputs  feats    [N, T, 128]  band features of the coloured speech
        targets eq       [N, 128]     ln(coloured / clean) of the band levels summed over the sequence
 """
@@ -45,16 +49,18 @@ def rate_variant(rng, signals, rows):
     return [s[:n] for s in signals], 48000
 
 
-def safe_ln(v):
-    return np.log(np.maximum(v, np.float32(np.exp(LN_FLOOR))))
-
-
-def noise_example(rng, speech, noises, wider=False, held=False):
+def noise_example(rng, speech, noises, wider=False, held=False, frames=T, long_form=False):
     """wider: voices varied in speed and timbre, keyboards and motors among
     the noises, and clean speech in 15 % of sequences instead of 10 %.
     held (with wider): a third of the voices hold a vowel, and the motors
-    keep a steady pitch, so that a long steady vowel is not taken for one."""
-    rows = T + 2
+    keep a steady pitch, so that a long steady vowel is not taken for one.
+    long_form: the plug-in's view of a recording, for long sequences trained
+    in chunks: most start with noise alone (as recordings do, and as the
+    network must learn the noise before speech begins), some hold a run of
+    digital silence that ends on a chunk edge (the plug-in's silence reset),
+    and per-bin speech and noise levels are kept for a loss on the
+    resynthesised spectrum."""
+    rows = frames + 2
     n48 = render_length(rows) * 160 // 147 + 2048
     if held and rng.random() < 0.33:
         s, speaker = M.sequence_with_held_vowel(rng, speech, n48)
@@ -65,6 +71,12 @@ def noise_example(rng, speech, noises, wider=False, held=False):
     else:
         s, speaker = M.speech_sequence(rng, speech, n48)
         meta = {"speaker": speaker}
+    if long_form and rng.random() < LEAD_NOISE_SHARE:
+        lead = int(rng.uniform(0.5, 3.0) * M.RATE)
+        s[:lead] = 0.0
+        fade = min(int(0.02 * M.RATE), len(s) - lead)
+        s[lead:lead + fade] *= np.linspace(0.0, 1.0, fade, dtype=np.float32)
+        meta["lead_noise_s"] = round(lead / M.RATE, 2)
     if wider and rng.random() < 0.5:
         s = M.apply_response(s, M.natural_variation(rng))
     if rng.random() < 0.3:
@@ -95,21 +107,64 @@ def noise_example(rng, speech, noises, wider=False, held=False):
         s, n = s * 0.99 / peak, n * 0.99 / peak
     (s, n), rate = rate_variant(rng, [s, n], rows)
     meta["rate"] = rate
+    reset_step = 0
+    if long_form and rng.random() < SILENCE_SHARE:
+        reset_step, first, end = silence_before_chunk_edge(rng, frames)
+        s[first:end] = 0.0
+        n[first:end] = 0.0
+        meta["silence_reset_step"] = reset_step
     y = s + n
     mag_y = F.magnitudes(F.frame_signal(y))
     feats = F.band_features(mag_y)
-    bs = F.band_values(F.magnitudes(F.frame_signal(s)))
-    bn = F.band_values(F.magnitudes(F.frame_signal(n)))
+    mag_s = F.magnitudes(F.frame_signal(s))
+    mag_n = F.magnitudes(F.frame_signal(n))
+    bs = F.band_values(mag_s)
+    bn = F.band_values(mag_n)
     by = F.band_values(mag_y)
-    atten = np.clip(safe_ln(by) - safe_ln(bs), 0.0, 8.0)[1:T + 1]
+    atten = F.ideal_attenuation(by, bs)[1:frames + 1]
     ln_s = np.log(np.maximum(bs, 1e-30))
     ln_n = np.log(np.maximum(bn, 1e-30))
     # Speech is present in a band when it is not lost under the noise and is
     # within about 60 dB of the sequence's loudest speech band.
     audible = (ln_s > max(LN_FLOOR + 1.0, np.percentile(ln_s, 99.5) - 7.0)).astype(np.float32)
     presence = audible / (1.0 + np.exp(np.clip(-1.5 * (ln_s - ln_n), -30.0, 30.0)))
-    presence = presence[1:T + 1]
-    return feats, atten.astype(np.float32), presence.astype(np.float32), meta
+    presence = presence[1:frames + 1]
+    arrays = [feats, atten.astype(np.float32), presence.astype(np.float32)]
+    if long_form:
+        arrays += [bin_levels(mag_s)[1:frames + 1], bin_levels(mag_n)[1:frames + 1],
+                   np.array([reset_step], np.float32)]
+    return (*arrays, meta)
+
+
+LEAD_NOISE_SHARE = 0.7
+SILENCE_SHARE = 0.25
+CHUNK = 100  # frames per training chunk: a silence reset falls on a chunk edge
+LEVEL_FLOOR = -30.0
+
+
+def silence_before_chunk_edge(rng, frames):
+    """A run of 10-30 digitally silent frames ending just before a chunk edge k,
+    so that the plug-in's silence rule (10 silent frames clear the network's
+    state and stop it until sound returns) resets exactly where training
+    starts a chunk from a zero state.  Step t sees rows t..t+2; the step k is
+    the first whose newest row, k+2, holds sound again.  Returns k and the
+    sample range to silence: rows k+2-r .. k+1, whole frames."""
+    k = CHUNK * int(rng.integers(1, frames // CHUNK))
+    r = int(rng.integers(10, 31))
+    first_row, last_row = k + 2 - r, k + 1
+    return k, first_row * F.HOP, last_row * F.HOP + F.FRAME
+
+
+def bin_levels(mag):
+    """Per frame, ln magnitude of bins 0..393 and, last, ln of the root summed
+    power of bins 394..1024 (which all take bin 393's gain): what a loss on
+    the resynthesised spectrum needs, compact enough to keep."""
+    mag = np.asarray(mag, np.float64)
+    low = mag[:, :F.NETWORK_BINS]
+    top = np.sqrt((mag[:, F.NETWORK_BINS:] ** 2).sum(axis=1, keepdims=True))
+    with np.errstate(divide="ignore"):
+        levels = np.log(np.concatenate([low, top], axis=1))
+    return np.maximum(levels, LEVEL_FLOOR).astype(np.float32)
 
 
 def eq_example(rng, speech, noises, variation=False, flat_share=0.15, rows=T):
@@ -173,7 +228,10 @@ def main():
     ap.add_argument("--held-vowels", action="store_true",
                     help="noise, with --wider: held vowels in a third of the voices, motors of steady pitch")
     ap.add_argument("--frames", type=int, default=None,
-                    help="eq: frames per sequence (default %d); long ones let the network learn to listen longer" % T)
+                    help="frames per sequence (default %d); long ones let the network learn to listen longer" % T)
+    ap.add_argument("--long", action="store_true",
+                    help="noise: recordings as the plug-in meets them (implies --held-vowels): most start with "
+                         "noise alone, some hold a silence reset on a chunk edge; per-bin levels for the loss")
     args = ap.parse_args()
     rng = np.random.default_rng(args.seed)
     speech = M.Corpus("speech", args.split, keep=eq_quality if args.task == "eq" else None)
@@ -186,8 +244,9 @@ def main():
     t0 = time.time()
     for i in range(args.count):
         if args.task == "noise":
-            *arrays, meta = noise_example(rng, speech, noises, wider=args.wider or args.held_vowels,
-                                          held=args.held_vowels)
+            *arrays, meta = noise_example(rng, speech, noises, wider=args.wider or args.held_vowels or args.long,
+                                          held=args.held_vowels or args.long, frames=args.frames or T,
+                                          long_form=args.long)
         else:
             *arrays, meta = eq_example(rng, speech, noises, variation=args.speaker_variation,
                                        flat_share=0.25 if args.speaker_variation else 0.15,
@@ -199,7 +258,9 @@ def main():
         metas.append(meta)
         if (i + 1) % 500 == 0:
             print("%d/%d %.1f s" % (i + 1, args.count, time.time() - t0), flush=True)
-    names = ["feats", "atten", "presence"] if args.task == "noise" else ["feats", "eq"]
+    names = ["feats", "eq"]
+    if args.task == "noise":
+        names = ["feats", "atten", "presence"] + (["speech_levels", "noise_levels", "reset_step"] if args.long else [])
     for name, c in zip(names, cols):
         np.save(os.path.join(out, name + ".npy"), c)
     with open(os.path.join(out, "meta.json"), "w") as f:

@@ -31,7 +31,7 @@ import metrics  # noqa: E402
 from evaluate_noise import smooth_curve  # noqa: E402
 
 SET = os.path.join(TRAINING, "cache", "eval", "set")
-TARGET_CLIP = 8.0  # the training target's own upper clip
+TARGET_CLIP = F.IDEAL_CLIP  # the training target's own upper clip
 
 
 def spectra(x):
@@ -51,8 +51,7 @@ def oracle_output(mix, clean, limit, smooth=True):
     scale = F.MAGNITUDE_SCALE
     band_x = F.band_values((np.abs(spec_x) * scale).astype(np.float32)).astype(np.float64)
     band_s = F.band_values((np.abs(spectra(s)) * scale).astype(np.float32)).astype(np.float64)
-    tiny = np.exp(F.FEATURE_FLOOR - 7.0)
-    ideal = np.clip(np.log(np.maximum(band_x, tiny) / np.maximum(band_s, tiny)), 0.0, TARGET_CLIP)
+    ideal = F.ideal_attenuation(band_x, band_s)
     raw = F.expand_bands_to_bins(ideal, limit).astype(np.float64)
     if smooth:
         gain = smooth_curve(raw)
