@@ -19,3 +19,23 @@ if(VB_SANITIZE_THREAD)
     add_compile_options(-fsanitize=thread -g)
     add_link_options(-fsanitize=thread)
 endif()
+
+# Undefined behaviour stops the program, so a test fails instead of printing
+# a warning and passing. The exception for JUCE's FLAC reader sits in
+# Dependencies.cmake, where JUCE's module path is known.
+option(VB_SANITIZE_ADDRESS "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+if(VB_SANITIZE_ADDRESS)
+    if(VB_SANITIZE_THREAD)
+        message(FATAL_ERROR "VB_SANITIZE_ADDRESS and VB_SANITIZE_THREAD cannot be combined")
+    endif()
+    add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g)
+    add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Test properties every CTest entry carries (Tests.cmake, HostTests.cmake):
+# under AddressSanitizer, leaks inside libraries we do not own are suppressed.
+set(VB_SANITIZER_TEST_PROPERTIES)
+if(VB_SANITIZE_ADDRESS)
+    set(VB_SANITIZER_TEST_PROPERTIES ENVIRONMENT_MODIFICATION
+        "LSAN_OPTIONS=set:suppressions=${CMAKE_SOURCE_DIR}/tests/sanitizers/lsan.supp")
+endif()

@@ -44,7 +44,7 @@ if(VB_REALHOST_SOURCES)
     gtest_discover_tests(vb_host_tests
         TEST_PREFIX "realhost."
         DISCOVERY_TIMEOUT 60
-        PROPERTIES TIMEOUT 900 ENVIRONMENT "HOME=${VB_HOST_TEST_HOME}")
+        PROPERTIES TIMEOUT 900 ENVIRONMENT "HOME=${VB_HOST_TEST_HOME}" ${VB_SANITIZER_TEST_PROPERTIES})
 
     # Editors need a display; without one those tests skip themselves, and
     # this entry runs them on a virtual one.
@@ -53,7 +53,8 @@ if(VB_REALHOST_SOURCES)
         add_test(NAME realhost.EditorsUnderXvfb
             COMMAND "${XVFB_RUN}" -a "$<TARGET_FILE:vb_host_tests>" --gtest_filter=*/Editor.*)
         set_tests_properties(realhost.EditorsUnderXvfb PROPERTIES
-            TIMEOUT 900 ENVIRONMENT "HOME=${VB_HOST_TEST_HOME}" SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+            TIMEOUT 900 ENVIRONMENT "HOME=${VB_HOST_TEST_HOME}" SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]"
+            ${VB_SANITIZER_TEST_PROPERTIES})
     endif()
 endif()
 

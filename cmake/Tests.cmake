@@ -30,5 +30,6 @@ foreach(area_dir ${VB_TEST_AREAS})
         VB_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
         VB_CLI_PATH="$<TARGET_FILE:voicebrightener>")
     add_dependencies(vb_tests_${area} voicebrightener)
-    gtest_discover_tests(vb_tests_${area} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
+    gtest_discover_tests(vb_tests_${area} DISCOVERY_TIMEOUT 60
+        PROPERTIES TIMEOUT 600 ${VB_SANITIZER_TEST_PROPERTIES})
 endforeach()
