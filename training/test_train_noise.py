@@ -77,8 +77,9 @@ def tiny_dataset(count=6, steps=24, seed=0):
     speech[2, :8] = -30.0            # noise alone at the start
     atten = rng.uniform(0, 4, (count, steps, 128)).astype(np.float16)
     presence = rng.uniform(0, 1, (count, steps, 128)).astype(np.float16)
-    reset = np.zeros((count, 1), np.float16)
+    reset = np.zeros((count, 2), np.float16)
     reset[1, 0] = 12
+    reset[3, 1] = 341  # a 16 kHz voice at 48 kHz
     return feats, atten, presence, speech, noise, reset
 
 
@@ -119,6 +120,16 @@ class Resumption(unittest.TestCase):
         t = self.trainer()
         t.start_from_weights(t.net.state_dict(), step=40)
         self.assertAlmostEqual(t.learning_rate() / self.args.lr, 0.5 * (0.1 + 0.9 * 0.5 * (1 + np.cos(np.pi * 0.8))))
+
+
+class BandLimit(unittest.TestCase):
+    def test_nothing_above_a_band_limited_voice_counts(self):
+        bins, bands = TN.band_limit_masks([0, 341, 394])
+        self.assertTrue(bins[0].all() and bands[0].all())
+        self.assertEqual(bins[1].sum(), 341)  # bins 0..340 (8 kHz at 48 kHz is bin 341.3)
+        self.assertEqual(bands[1].sum(), 121)  # band 121 (bins 338..345) reaches past the limit
+        self.assertEqual(bins[2].sum(), 394)  # only the top bins drop
+        self.assertEqual(bands[2].sum(), 128)
 
 
 class SilenceRule(unittest.TestCase):

@@ -60,6 +60,7 @@ FEATURE_FLOOR = -13.0
 SILENT_FRAME_LIMIT = 10
 NOISE_ONLY_SNR = 1e-4     # frame speech power under noise power by 40 dB or more
 SDR_CEILING_DB = 40.0
+LEVEL_FLOOR = -30.0       # make_dataset.py stores ln magnitudes no lower than this
 ARRAYS = ("feats", "atten", "presence", "speech_levels", "noise_levels", "reset_step")
 
 
@@ -71,7 +72,13 @@ def load(patterns, split):
     dirs = dataset_dirs("noise", split, patterns)
     if not dirs:
         raise SystemExit("no datasets match %r" % patterns)
-    return tuple(np.concatenate([np.load(os.path.join(d, name + ".npy")) for d in dirs]) for name in ARRAYS)
+    def part(d, name):
+        a = np.load(os.path.join(d, name + ".npy"))
+        if name == "reset_step" and a.shape[1] == 1:  # shards from before band limits were kept
+            a = np.concatenate([a, np.zeros_like(a)], axis=1)
+        return a
+
+    return tuple(np.concatenate([part(d, name) for d in dirs]) for name in ARRAYS)
 
 
 def draw_strengths(rng, count):
@@ -90,15 +97,33 @@ def stopped_steps(feats):
     return count[:, 2:] >= SILENT_FRAME_LIMIT
 
 
+def band_limit_masks(limits):
+    """Per sequence, which bins (394 and the top column) and bands the loss
+    may use: a band-limited voice (a 16 kHz recording) has nothing to keep
+    above its limit, so nothing there is asked of the network."""
+    b = len(limits)
+    bins = np.ones((b, gain_path.NETWORK_BINS + 1), np.float32)
+    bands = np.ones((b, gain_path.NUM_BANDS), np.float32)
+    for i, limit in enumerate(limits):
+        if 0 < limit < gain_path.NETWORK_BINS:
+            bins[i, limit:] = 0.0
+            bands[i, int(gain_path.BIN_TO_BAND[limit]):] = 0.0  # every band reaching past the limit
+        elif limit >= gain_path.NETWORK_BINS:
+            bins[i, -1] = 0.0
+    return bins, bands
+
+
 def make_batch(data, idx, strengths):
     feats, atten, presence, speech_levels, noise_levels, reset_step = (a[idx] for a in data)
     rows = np.asarray(feats, np.float32)
     stopped = stopped_steps(rows)
     rows[:, :2] = 0.0  # right after a reset both history rows are zeros
+    steps = np.asarray(reset_step, np.int64)
+    bin_mask, band_mask = band_limit_masks(steps[:, 1])
     f32 = lambda a: torch.from_numpy(np.asarray(a, np.float32))  # noqa: E731
     return {"rows": f32(rows), "ideal": f32(atten), "presence": f32(presence),
-            "speech": f32(speech_levels), "noise": f32(noise_levels),
-            "reset": np.asarray(reset_step, np.int64).reshape(-1),
+            "speech": f32(speech_levels), "noise": f32(noise_levels), "reset": steps[:, 0],
+            "bins": f32(bin_mask), "bands": f32(band_mask),
             "active": f32(~stopped), "strength": torch.tensor(strengths, dtype=torch.float32)}
 
 
@@ -114,14 +139,22 @@ def bounds_of(strength):
 # ---------------------------------------------------------------------------
 # What the listener gets
 
-def band_energy_terms(birds, bound, speech_levels, noise_levels):
+def power_of(levels):
+    """Stored ln magnitudes -> powers; the storage floor (-30) stands for nothing."""
+    levels = levels.double()
+    return torch.where(levels > LEVEL_FLOOR + 0.01, torch.exp(2.0 * levels), torch.zeros_like(levels))
+
+
+def band_energy_terms(birds, bound, chunk):
     """Per-bin powers of speech and noise before and after the plug-in's gains.
     Returns (speech power, noise power, amplitude gain) as [B, T, 395] doubles,
-    the last column standing for bins 394..1024 together."""
+    the last column standing for bins 394..1024 together; bins above a
+    band-limited voice's limit count as empty."""
     g = gain_path.gains(birds, bound.view(-1, 1, 1))           # [B, T, 1025]
     a = torch.exp(-g[..., :gain_path.NETWORK_BINS + 1])          # column 394 = the top bins' gain
-    ps = torch.exp(2.0 * speech_levels.double())
-    pn = torch.exp(2.0 * noise_levels.double())
+    usable = chunk["bins"].double().unsqueeze(1)
+    ps = power_of(chunk["speech"]) * usable
+    pn = power_of(chunk["noise"]) * usable
     return ps, pn, a
 
 
@@ -150,7 +183,7 @@ def chunk_losses(birds, speech_p, chunk, weights):
     """Loss terms of one chunk; the output `birds` [B, T, 128]."""
     bound = bounds_of(chunk["strength"])
     active = chunk["active"]
-    ps, pn, a = band_energy_terms(birds, bound, chunk["speech"], chunk["noise"])
+    ps, pn, a = band_energy_terms(birds, bound, chunk)
     # SI-SDR only where there is speech to keep: a chunk of noise alone has
     # no target, the pause term covers it.
     s_tot, n_tot = (ps.sum(-1) * active).sum(1), (pn.sum(-1) * active).sum(1)
@@ -160,17 +193,19 @@ def chunk_losses(birds, speech_p, chunk, weights):
 
     out = birds[..., FIRST_USED_BAND:]
     b = bound.view(-1, 1, 1)
-    pause = (noise_only_frames(ps, pn).float() * active).unsqueeze(-1)
+    bands = chunk["bands"][:, FIRST_USED_BAND:].unsqueeze(1)
+    pause = (noise_only_frames(ps, pn).float() * active).unsqueeze(-1) * bands
     short = torch.relu(b - out)
-    pause_term = (short * short * pause).sum() / (pause.sum() * out.shape[-1] + 1e-9)
+    pause_term = (short * short * pause).sum() / (pause.sum() + 1e-9)
 
-    m = active.unsqueeze(-1)
+    m = active.unsqueeze(-1) * bands
     goal = torch.minimum(chunk["ideal"][..., FIRST_USED_BAND:], b)
     diff = torch.minimum(out, b) - goal
-    log_term = (diff * diff * m).sum() / (m.sum() * out.shape[-1] + 1e-9)
+    log_term = (diff * diff * m).sum() / (m.sum() + 1e-9)
 
     bce = TF.binary_cross_entropy(speech_p.clamp(1e-6, 1 - 1e-6), chunk["presence"], reduction="none")
-    presence_term = (bce * m).sum() / (m.sum() * bce.shape[-1] + 1e-9)
+    mp = active.unsqueeze(-1) * chunk["bands"].unsqueeze(1)
+    presence_term = (bce * mp).sum() / (mp.sum() + 1e-9)
 
     total = (weights["sdr"] * sdr_term + weights["pause"] * pause_term + weights["log"] * log_term
              + weights["presence"] * presence_term)
@@ -186,7 +221,7 @@ def chunks(batch, size):
         yield first, {"rows": batch["rows"][:, first:last + 2], "ideal": batch["ideal"][:, first:last],
                       "presence": batch["presence"][:, first:last], "speech": batch["speech"][:, first:last],
                       "noise": batch["noise"][:, first:last], "active": batch["active"][:, first:last],
-                      "strength": batch["strength"]}
+                      "strength": batch["strength"], "bins": batch["bins"], "bands": batch["bands"]}
 
 
 def run_chunk(net, chunk, first, reset, states):
@@ -310,7 +345,7 @@ def evaluate(net, data, count, strengths=(0.9,), batch=8, chunk=100):
             states = None
             for first, ch in chunks(bt, chunk):
                 birds, _, states = run_chunk(net, ch, first, bt["reset"], states)
-                ps, pn, a = band_energy_terms(birds, bounds_of(ch["strength"]), ch["speech"], ch["noise"])
+                ps, pn, a = band_energy_terms(birds, bounds_of(ch["strength"]), ch)
                 w = ch["active"].double().unsqueeze(-1)
                 pause = (noise_only_frames(ps, pn).double().unsqueeze(-1)) * w
                 sums = torch.stack([(ps * w).sum((1, 2)), (ps * a * w).sum((1, 2)), (ps * a * a * w).sum((1, 2)),
@@ -345,6 +380,21 @@ def selection_score(ev):
 
 # ---------------------------------------------------------------------------
 
+REPOSITORY_CHECKPOINT = os.path.join(HERE, "checkpoints", "noise_resume.pt")
+
+
+def pack_checkpoint(run_dir, out=REPOSITORY_CHECKPOINT):
+    """The part of a run's state worth keeping in the repository (under 12 MB):
+    raw and averaged weights and the step.  The optimiser moments are left
+    out (twice the weights again); training from here warms up anew."""
+    s = torch.load(os.path.join(run_dir, "state.pt"))
+    os.makedirs(os.path.dirname(out), exist_ok=True)
+    tmp = out + ".tmp"
+    torch.save({"net": s["net"], "ema": s["ema"], "step": s["step"]}, tmp)
+    os.replace(tmp, out)
+    return os.path.getsize(out)
+
+
 def parse_arguments(argv=None):
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("--steps", type=int, default=3000, help="length of the learning-rate schedule")
@@ -366,10 +416,13 @@ def parse_arguments(argv=None):
     ap.add_argument("--val-shards", default="noise_long_val")
     ap.add_argument("--init", default=os.path.join(os.path.dirname(HERE), "resources", "models", "noise_reduction.json"),
                     help="start from this model file (weights only; warms up)")
-    ap.add_argument("--init-checkpoint", default=None,
-                    help="start from the repository checkpoint (weights and averaged weights; warms up)")
+    ap.add_argument("--init-checkpoint", default=None, nargs="?", const=REPOSITORY_CHECKPOINT,
+                    help="start from a packed checkpoint, by default the repository's (weights and averaged "
+                         "weights; warms up)")
     ap.add_argument("--resume", default=None, help="continue a run exactly from its folder's state.pt")
     ap.add_argument("--out", default=os.path.join(HERE, "runs", "noise-r5"))
+    ap.add_argument("--pack", metavar="RUN_DIR", default=None,
+                    help="only write RUN_DIR's weights into the repository checkpoint, then stop")
     return ap.parse_args(argv)
 
 
@@ -381,6 +434,9 @@ def loss_weights(args):
 def main(argv=None):
     args = parse_arguments(argv)
     torch.set_num_threads(1)
+    if args.pack:
+        print("wrote %s (%.1f MB)" % (REPOSITORY_CHECKPOINT, pack_checkpoint(args.pack) / 1e6))
+        return
     torch.manual_seed(args.seed)
     os.makedirs(args.out, exist_ok=True)
     log = open(os.path.join(args.out, "log.txt"), "a")

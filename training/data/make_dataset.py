@@ -14,7 +14,8 @@ noise: inputs  feats    [N, T+2, 128] band features of the noisy mix (step t see
        with --long also
                speech_levels, noise_levels [N, T, 395]  ln magnitude of bins 0..393 of row t+1 and
                                      ln root power of its bins 394..1024, for each part alone
-               reset_step [N, 1]    the step that starts from a silence reset (0: none)
+               reset_step [N, 2]    the step that starts from a silence reset (0: none), and the
+                                     first bin above a band-limited voice's limit (0: full band)
 eq:    inputs  feats    [N, T, 128]  band features of the coloured speech
        targets eq       [N, 128]     ln(coloured / clean) of the band levels summed over the sequence
 """
@@ -49,7 +50,38 @@ def rate_variant(rng, signals, rows):
     return [s[:n] for s in signals], 48000
 
 
-def noise_example(rng, speech, noises, wider=False, held=False, frames=T, long_form=False):
+class VoicePool:
+    """Where a sequence's voice comes from, beside the Debian speech: volunteer
+    recordings at full band, 16 kHz read speech (band-limited: the loss
+    ignores what lies above 8 kHz), and Debian speech whose own floor is
+    25-35 dB down (mixed only 15 dB or more above that floor, so its own
+    noise stays negligible against the added one).  Extra background
+    recordings join the ambient noises."""
+
+    SHARES = (("speech", 0.35), ("voices", 0.30), ("voices16k", 0.25), ("speech_floor", 0.10))
+    EXTRA_AMBIENT_SHARE = 0.4
+
+    def __init__(self, split, speech):
+        self.corpora = {"speech": speech}
+        for kind, _ in self.SHARES[1:]:
+            self.corpora[kind] = M.Corpus(kind, split)
+        self.extra_noise = M.Corpus("noises_extra", split)
+
+    def draw(self, rng):
+        kinds = [k for k, _ in self.SHARES]
+        kind = kinds[rng.choice(len(kinds), p=[w for _, w in self.SHARES])]
+        return kind, self.corpora[kind]
+
+    def ambient(self, rng, noises):
+        return self.extra_noise if rng.random() < self.EXTRA_AMBIENT_SHARE else noises
+
+
+def band_limit_bin(rate, limit_hz):
+    """First bin above a source's band limit at the plug-in's frame size."""
+    return int(np.ceil(limit_hz * F.FRAME / rate))
+
+
+def noise_example(rng, speech, noises, wider=False, held=False, frames=T, long_form=False, pool=None):
     """wider: voices varied in speed and timbre, keyboards and motors among
     the noises, and clean speech in 15 % of sequences instead of 10 %.
     held (with wider): a third of the voices hold a vowel, and the motors
@@ -62,15 +94,25 @@ def noise_example(rng, speech, noises, wider=False, held=False, frames=T, long_f
     resynthesised spectrum."""
     rows = frames + 2
     n48 = render_length(rows) * 160 // 147 + 2048
+    source, voice = "speech", speech
+    if pool is not None:
+        source, voice = pool.draw(rng)
     if held and rng.random() < 0.33:
-        s, speaker = M.sequence_with_held_vowel(rng, speech, n48)
+        s, speaker = M.sequence_with_held_vowel(rng, voice, n48)
         meta = {"speaker": speaker, "held_vowel": True}
     elif wider and rng.random() < 0.7:
-        s, speaker, factor = M.varied_voice_sequence(rng, speech, n48)
+        s, speaker, factor = M.varied_voice_sequence(rng, voice, n48)
         meta = {"speaker": speaker, "speed": factor}
     else:
-        s, speaker = M.speech_sequence(rng, speech, n48)
+        s, speaker = M.speech_sequence(rng, voice, n48)
         meta = {"speaker": speaker}
+    meta["source"] = source
+    # A played-faster 16 kHz voice reaches a little higher; the limit follows.
+    limit_hz = 8000.0 * meta.get("speed", 1.0) if source == "voices16k" else None
+    # The quietest floor among the speaker's files bounds how much noise may go on top.
+    snr_cap = 30.0
+    if source == "speech_floor":
+        snr_cap = min(it["max_mix_snr_db"] for it in voice.by_group[speaker])
     if long_form and rng.random() < LEAD_NOISE_SHARE:
         lead = int(rng.uniform(0.5, 3.0) * M.RATE)
         s[:lead] = 0.0
@@ -87,12 +129,13 @@ def noise_example(rng, speech, noises, wider=False, held=False, frames=T, long_f
         n = np.zeros_like(s)
         meta["noise"], meta["snr_db"] = "none", None
     else:
-        n, kind = M.random_noise(rng, n48, noises, speech, wider, steady_motors=held)
+        ambient = pool.ambient(rng, noises) if pool is not None else noises
+        n, kind = M.random_noise(rng, n48, ambient, speech, wider, steady_motors=held)
         if rng.random() < 0.2:
-            n2, kind2 = M.random_noise(rng, n48, noises, speech, wider, steady_motors=held)
+            n2, kind2 = M.random_noise(rng, n48, ambient, speech, wider, steady_motors=held)
             n = n / np.sqrt(M.active_power(n)) + n2 / np.sqrt(M.active_power(n2)) * M.db_to_gain(rng.uniform(-12, 0))
             kind += "+" + kind2
-        snr = rng.uniform(-5, 30)
+        snr = rng.uniform(-5, snr_cap)
         n = n * np.sqrt(M.active_power(s) / M.active_power(n) / 10 ** (snr / 10))
         meta["noise"], meta["snr_db"] = kind, round(snr, 1)
     if rng.random() < 0.5:  # the microphone colours speech and noise alike
@@ -131,8 +174,11 @@ def noise_example(rng, speech, noises, wider=False, held=False, frames=T, long_f
     presence = presence[1:frames + 1]
     arrays = [feats, atten.astype(np.float32), presence.astype(np.float32)]
     if long_form:
+        limit = band_limit_bin(rate, limit_hz) if limit_hz else 0
+        if limit:
+            meta["band_limit_bin"] = limit
         arrays += [bin_levels(mag_s)[1:frames + 1], bin_levels(mag_n)[1:frames + 1],
-                   np.array([reset_step], np.float32)]
+                   np.array([reset_step, limit], np.float32)]
     return (*arrays, meta)
 
 
@@ -229,6 +275,9 @@ def main():
                     help="noise, with --wider: held vowels in a third of the voices, motors of steady pitch")
     ap.add_argument("--frames", type=int, default=None,
                     help="frames per sequence (default %d); long ones let the network learn to listen longer" % T)
+    ap.add_argument("--more-voices", action="store_true",
+                    help="noise, with --long: voices also from the fetched repositories and the Debian "
+                         "speech with a 25-35 dB floor; extra background recordings")
     ap.add_argument("--long", action="store_true",
                     help="noise: recordings as the plug-in meets them (implies --held-vowels): most start with "
                          "noise alone, some hold a silence reset on a chunk edge; per-bin levels for the loss")
@@ -236,6 +285,7 @@ def main():
     rng = np.random.default_rng(args.seed)
     speech = M.Corpus("speech", args.split, keep=eq_quality if args.task == "eq" else None)
     noises = M.Corpus("noise", args.split)
+    pool = VoicePool(args.split, speech) if args.more_voices else None
     out = args.out or os.path.join(CACHE, "%s_%s" % (args.task, args.split))
     os.makedirs(out, exist_ok=True)
     print("speech %.2f h, %d speakers; noise %.2f h, %d files" % (
@@ -246,7 +296,7 @@ def main():
         if args.task == "noise":
             *arrays, meta = noise_example(rng, speech, noises, wider=args.wider or args.held_vowels or args.long,
                                           held=args.held_vowels or args.long, frames=args.frames or T,
-                                          long_form=args.long)
+                                          long_form=args.long, pool=pool)
         else:
             *arrays, meta = eq_example(rng, speech, noises, variation=args.speaker_variation,
                                        flat_share=0.25 if args.speaker_variation else 0.15,
