@@ -6,11 +6,13 @@
 #include "processor/ProcessingSettings.h"
 #include "spectral/FrameHistory.h"
 #include "spectral/GainCurves.h"
+#include "spectral/RealTransform.h"
 #include "spectral/SpectralEnhancer.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <vector>
@@ -77,15 +79,14 @@ BENCHMARK (BM_SpectralHop)->ArgName ("modulesOn")->Arg (0)->Arg (1);
 // The curve work a frame adds once the networks feed it.
 void BM_NoiseReductionCurveSmoothing (benchmark::State& state)
 {
-    juce::dsp::FFT fft (SpectralEnhancer::fftOrder);
-    std::vector<float> work (GainCurves::transformWorkLength);
+    RealTransform transform (SpectralEnhancer::fftOrder);
     GainCurves::Curve raw {}, smoothed {};
     for (int k = 0; k < GainCurves::curveLength; ++k)
         raw[(std::size_t) k] = 0.5f + 0.4f * (float) std::sin (k * 0.05);
 
     for (auto _ : state)
     {
-        GainCurves::smoothNoiseReductionCurve (raw, smoothed, fft, work.data());
+        GainCurves::smoothNoiseReductionCurve (raw, smoothed, transform);
         benchmark::DoNotOptimize (smoothed.data());
     }
     reportRealTimeRatio (state, SpectralEnhancer::hopLength);
@@ -168,4 +169,22 @@ void BM_JuceFftForwardInverse2048 (benchmark::State& state)
     reportRealTimeRatio (state, SpectralEnhancer::hopLength);
 }
 BENCHMARK (BM_JuceFftForwardInverse2048);
+
+// The same pair through the stage's own transform (FFTW plans on buffers it
+// owns, or JUCE's FFT), which the spectral stage uses.
+void BM_RealTransformForwardInverse2048 (benchmark::State& state)
+{
+    RealTransform transform (SpectralEnhancer::fftOrder);
+    const auto frame = benchNoise (SpectralEnhancer::frameLength);
+    std::copy (frame.begin(), frame.end(), transform.samples());
+
+    for (auto _ : state)
+    {
+        transform.forward(); // the inverse restores the samples
+        transform.inverse();
+        benchmark::DoNotOptimize (transform.samples());
+    }
+    reportRealTimeRatio (state, SpectralEnhancer::hopLength);
+}
+BENCHMARK (BM_RealTransformForwardInverse2048);
 }

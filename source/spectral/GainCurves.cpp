@@ -1,7 +1,6 @@
 #include "spectral/GainCurves.h"
+#include "spectral/RealTransform.h"
 #include "processor/ProcessingSettings.h"
-
-#include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -28,38 +27,35 @@ void expandBandsToBins (const BandValues& bands, float maxAttenuation, Curve& ra
         }
 }
 
-void smoothNoiseReductionCurve (const Curve& raw, Curve& smoothed,
-                                const juce::dsp::FFT& fft, float* work) noexcept
+void smoothNoiseReductionCurve (const Curve& raw, Curve& smoothed, RealTransform& transform) noexcept
 {
     constexpr int n = transformLength;
+    auto* bins = transform.bins();
+    float* h = transform.samples();
 
-    // Linear gains as a real, zero-phase spectrum, interleaved re, im.
+    // Linear gains as a real, zero-phase spectrum.
     for (int k = 0; k < spectrumBins; ++k)
-    {
-        work[2 * k] = std::exp (-valueForBin (raw, k));
-        work[2 * k + 1] = 0.0f;
-    }
-    std::fill (work + 2 * spectrumBins, work + transformWorkLength, 0.0f);
+        bins[k] = { std::exp (-valueForBin (raw, k)), 0.0f };
 
-    fft.performRealOnlyInverseTransform (work); // h[0..2047], scaled by 1/2048
+    transform.inverse(); // h[0..2047], scaled by 1/2048
 
     // Lag window: full weight up to lag 63, a linear taper to 1/192 at lag 255,
     // nothing from lag 256 on. Lag 1024 (Nyquist) is left alone.
     for (int lag = 64; lag < 256; ++lag)
     {
         const float taper = (float) (256 - lag) / 192.0f;
-        work[lag] *= taper;
-        work[n - lag] *= taper;
+        h[lag] *= taper;
+        h[n - lag] *= taper;
     }
-    std::fill (work + 256, work + 1024, 0.0f);
-    std::fill (work + 1025, work + n - 255, 0.0f);
+    std::fill (h + 256, h + 1024, 0.0f);
+    std::fill (h + 1025, h + n - 255, 0.0f);
 
-    fft.performRealOnlyForwardTransform (work, true);
+    transform.forward();
 
     for (int k = 0; k < curveLength; ++k)
     {
-        const double re = work[2 * k];
-        const double im = work[2 * k + 1];
+        const double re = bins[k].real();
+        const double im = bins[k].imag();
         const auto magnitude = (float) std::sqrt (re * re + im * im);
         const float logMagnitude = std::log (magnitude);
         smoothed[(std::size_t) k] = std::isfinite (logMagnitude) ? -logMagnitude : 5.0f;

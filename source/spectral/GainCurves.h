@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace juce::dsp { class FFT; }
+class RealTransform;
 struct ProcessingSettings;
 
 // The arithmetic that turns the networks' band outputs into per-bin gain
@@ -15,7 +15,6 @@ namespace GainCurves
     inline constexpr int curveLength = 394;   // bins 0..393 carry gains; higher bins use bin 393
     inline constexpr int spectrumBins = 1025; // bins of a 2048-point real transform
     inline constexpr int transformLength = 2048;
-    inline constexpr int transformWorkLength = 2 * transformLength; // juce::dsp::FFT's real-only buffers
 
     using BandValues = std::array<float, numBands>;
     using Curve = std::array<float, curveLength>;
@@ -37,9 +36,8 @@ namespace GainCurves
     // phase), taper lags 64..255, drop lags 256 and beyond (except the
     // Nyquist lag), forward transform, back to -ln|H|. A bin whose response
     // is zero or not finite gets 5.0 (about 43 dB).
-    // fft must be order 11; work holds transformWorkLength floats.
-    void smoothNoiseReductionCurve (const Curve& raw, Curve& smoothed,
-                                    const juce::dsp::FFT& fft, float* work) noexcept;
+    // transform must have transformLength points; its buffers are overwritten.
+    void smoothNoiseReductionCurve (const Curve& raw, Curve& smoothed, RealTransform& transform) noexcept;
 
     // Multiplier (and, for mode 2 above bin 83, offset) of the equalisation
     // mode for one bin. Any mode other than 0 or 1 behaves as mode 2.

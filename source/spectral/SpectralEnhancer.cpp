@@ -2,6 +2,8 @@
 #include "spectral/EmbeddedModels.h"
 #include "processor/ProcessingSettings.h"
 
+#include <juce_core/juce_core.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -62,7 +64,6 @@ void SpectralEnhancer::reset() noexcept
 {
     inputFill = 0;
     inputFifo.fill (0.0f);
-    work.fill (0.0f);
     overlapBuffer.fill (0.0f);
     analysisHistory.clear();
     synthesisHistory.clear();
@@ -75,7 +76,7 @@ void SpectralEnhancer::reset() noexcept
 
 void SpectralEnhancer::updateDenoiseGain (const GainCurves::Curve& rawCurve) noexcept
 {
-    GainCurves::smoothNoiseReductionCurve (rawCurve, denoiseGain, fft, curveWork.data());
+    GainCurves::smoothNoiseReductionCurve (rawCurve, denoiseGain, curveTransform);
 }
 
 void SpectralEnhancer::updateEqCurve (const GainCurves::Curve& rawCurve, int mode) noexcept
@@ -107,17 +108,18 @@ void SpectralEnhancer::processFrame() noexcept
 
 void SpectralEnhancer::analyseFrame() noexcept
 {
+    float* samples = frameTransform.samples();
     for (int i = 0; i < frameLength; ++i)
-        work[(std::size_t) i] = inputFifo[(std::size_t) i] * window[(std::size_t) i];
-    std::fill (work.begin() + frameLength, work.end(), 0.0f);
+        samples[i] = inputFifo[(std::size_t) i] * window[(std::size_t) i];
 
-    fft.performRealOnlyForwardTransform (work.data(), true);
+    frameTransform.forward();
 
+    const auto* bins = frameTransform.bins();
     int binsAtFloor = 0;
     for (int k = 0; k < numBins; ++k)
     {
-        const float re = work[2 * (std::size_t) k];
-        const float im = work[2 * (std::size_t) k + 1];
+        const float re = bins[k].real();
+        const float im = bins[k].imag();
         const auto magnitude = (float) std::sqrt ((double) re * re + (double) im * im) * magnitudeScale;
         frameMagnitudes[(std::size_t) k] = magnitude;
         framePhases[(std::size_t) k] = std::atan2 (im, re);
@@ -173,13 +175,13 @@ void SpectralEnhancer::synthesiseNewestFrame() noexcept
 {
     const int newest = synthesisHistory.frameIndexBack (1);
 
+    auto* bins = frameTransform.bins();
     int binsAtFloor = 0;
     for (int k = 0; k < numBins; ++k)
     {
         const float magnitude = synthesisHistory.magnitude (newest, k);
         const float phase = synthesisHistory.phase (newest, k);
-        work[2 * (std::size_t) k] = magnitude * std::cos (phase);
-        work[2 * (std::size_t) k + 1] = magnitude * std::sin (phase);
+        bins[k] = { magnitude * std::cos (phase), magnitude * std::sin (phase) };
 
         if (synthesisHistory.logMagnitude (newest, k) <= FrameHistory::logFloor)
             ++binsAtFloor;
@@ -189,12 +191,11 @@ void SpectralEnhancer::synthesiseNewestFrame() noexcept
     // transform keeps it exactly zero.
     if (binsAtFloor == numBins)
     {
-        std::fill (work.begin(), work.begin() + frameLength, 0.0f);
+        std::fill (frameTransform.samples(), frameTransform.samples() + frameLength, 0.0f);
         return;
     }
 
-    std::fill (work.begin() + 2 * numBins, work.end(), 0.0f);
-    fft.performRealOnlyInverseTransform (work.data()); // scaled by 1/2048
+    frameTransform.inverse(); // scaled by 1/2048
     ++inverseTransformCount;
 }
 
@@ -202,9 +203,10 @@ void SpectralEnhancer::overlapAddIntoRing() noexcept
 {
     // No synthesis window: the analysis windows at half overlap sum to one;
     // dividing by magnitudeScale undoes the analysis scaling.
+    const float* frame = frameTransform.samples();
     for (int i = 0; i < hopLength; ++i)
     {
-        const float y = work[(std::size_t) i] + overlapBuffer[(std::size_t) i];
+        const float y = frame[i] + overlapBuffer[(std::size_t) i];
         outputRing[(std::size_t) ringWrite] = y / magnitudeScale;
         ringWrite = ringWrite + 1 == outputRingLength ? 0 : ringWrite + 1;
     }
@@ -212,5 +214,5 @@ void SpectralEnhancer::overlapAddIntoRing() noexcept
     // oldest samples are then overwritten and the count stays truthful.
     available = std::min (available + hopLength, outputRingLength);
 
-    std::copy (work.begin() + hopLength, work.begin() + frameLength, overlapBuffer.begin());
+    std::copy (frame + hopLength, frame + frameLength, overlapBuffer.begin());
 }

@@ -4,8 +4,7 @@
 #include "spectral/FrameHistory.h"
 #include "spectral/GainCurves.h"
 #include "spectral/NoiseReductionNetwork.h"
-
-#include <juce_dsp/juce_dsp.h>
+#include "spectral/RealTransform.h"
 
 #include <array>
 #include <atomic>
@@ -93,14 +92,14 @@ private:
     NoiseReductionNetwork noiseReductionNetwork;
     std::atomic<float> unusedSpeechActivity { 0.0f }; // target when no engine listens
 
-    juce::dsp::FFT fft { fftOrder };
+    // One transform for the frames, one for the noise-reduction curve.
+    RealTransform frameTransform { fftOrder };
+    RealTransform curveTransform { fftOrder };
     std::array<float, frameLength + 1> window {};
     float magnitudeScale = 1.0f / 512.0f;
 
     std::array<float, frameLength> inputFifo {};
     int inputFill = 0;
-    std::array<float, GainCurves::transformWorkLength> work {};
-    std::array<float, GainCurves::transformWorkLength> curveWork {};
 
     // The newest analysed frame; the networks read bins 0..393 of frameMagnitudes.
     std::array<float, numBins> frameMagnitudes {};

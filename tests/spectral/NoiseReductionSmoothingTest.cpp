@@ -1,13 +1,15 @@
 // Frequency smoothing of the noise-reduction curve through a lag window on
 // its linear-gain impulse response.
 #include "spectral/GainCurves.h"
+#include "spectral/RealTransform.h"
 #include "spectral/SpectralEnhancer.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
-#include <juce_dsp/juce_dsp.h>
 
+#include <algorithm>
 #include <cmath>
+#include <complex>
 #include <random>
 #include <vector>
 
@@ -17,10 +19,12 @@ using GainCurves::Curve;
 
 Curve smooth (const Curve& raw)
 {
-    juce::dsp::FFT fft (SpectralEnhancer::fftOrder);
-    std::vector<float> work (GainCurves::transformWorkLength, 123.0f); // stale contents must not matter
+    RealTransform transform (SpectralEnhancer::fftOrder);
+    // Stale contents must not matter.
+    std::fill (transform.samples(), transform.samples() + transform.size(), 123.0f);
+    std::fill (transform.bins(), transform.bins() + transform.numBins(), std::complex<float> (123.0f, 45.0f));
     Curve smoothed {};
-    GainCurves::smoothNoiseReductionCurve (raw, smoothed, fft, work.data());
+    GainCurves::smoothNoiseReductionCurve (raw, smoothed, transform);
     return smoothed;
 }
 
