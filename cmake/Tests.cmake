@@ -4,7 +4,8 @@ enable_testing()
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
-# These replace the global allocation functions, which sanitizers also do.
+# These count every allocation: they replace the global allocation functions,
+# or in a sanitizer build listen to the sanitizer's allocation hook.
 set(VB_AREAS_COUNTING_ALLOCATIONS dynamics model realtime spectral)
 
 file(GLOB VB_TEST_AREAS LIST_DIRECTORIES true "${CMAKE_SOURCE_DIR}/tests/*")

@@ -1,8 +1,10 @@
 #pragma once
 
-// Counts heap allocations (operator new and malloc family) made by the
-// current thread while a ScopedAllocationCount is alive. A test executable
-// that links this file has its global allocation functions replaced.
+// Counts heap allocations (operator new, the malloc family and the aligned
+// allocators) made by the current thread while a ScopedAllocationCount is
+// alive. A test executable that links this file has its global allocation
+// functions replaced; in a sanitizer build it counts through the sanitizer's
+// allocation hook instead.
 class ScopedAllocationCount
 {
 public:
