@@ -1,4 +1,5 @@
 #include "OfflineRender.h"
+#include "InputLength.h"
 #include "LoudnessStats.h"
 #include "ProgressBar.h"
 
@@ -92,7 +93,13 @@ RenderSummary renderFile (juce::AudioProcessor& processor, const Options& option
     RenderSummary summary;
     summary.sampleRate = reader->sampleRate;
     summary.channels = (int) reader->numChannels;
-    summary.lengthInSamples = reader->lengthInSamples;
+    // A truncated file is processed as far as it goes, never padded with silence.
+    const auto inputLength = measureInputLength (formats, options.input, *reader);
+    if (inputLength.available <= 0)
+        fail ("input file holds no audio: " + options.input.getFullPathName() + " (its header declares "
+              + juce::String (inputLength.declared) + " sample frames, none of them present)");
+    summary.lengthInSamples = inputLength.available;
+    summary.declaredLengthInSamples = inputLength.declared;
 
     const auto channelSet = summary.channels == 2 ? juce::AudioChannelSet::stereo() : juce::AudioChannelSet::mono();
     juce::AudioProcessor::BusesLayout layout;

@@ -9,7 +9,8 @@ struct RenderSummary
 {
     double sampleRate = 0.0;
     int channels = 0;
-    juce::int64 lengthInSamples = 0;
+    juce::int64 lengthInSamples = 0;         // input frames processed: those present in the file
+    juce::int64 declaredLengthInSamples = 0; // input frames the file's header declares
     int latencySamples = 0;
     juce::int64 nonFiniteSamplesReplaced = 0;
     std::optional<double> inputLoudness, outputLoudness;  // LUFS, integrated

@@ -1,4 +1,5 @@
 // voicebrightener: the plug-in's processor run offline over a file.
+#include "InputLength.h"
 #include "OfflineRender.h"
 #include "Options.h"
 #include "ParameterAssignment.h"
@@ -59,7 +60,10 @@ void writeReport (const juce::File& file, const Options& options, const RenderSu
         return juce::var (object);
     };
     auto* root = new juce::DynamicObject();
-    root->setProperty ("input", side (options.input, summary.inputLoudness, summary.inputPeakDb));
+    auto input = side (options.input, summary.inputLoudness, summary.inputPeakDb);
+    input.getDynamicObject()->setProperty ("declared_length_samples", summary.declaredLengthInSamples);
+    input.getDynamicObject()->setProperty ("truncated", summary.lengthInSamples < summary.declaredLengthInSamples);
+    root->setProperty ("input", input);
     root->setProperty ("output", side (options.output, summary.outputLoudness, summary.outputPeakDb));
     root->setProperty ("sample_rate", summary.sampleRate);
     root->setProperty ("channels", summary.channels);
@@ -86,6 +90,10 @@ int run (const Options& options)
     const auto summary = renderFile (processor, options);
     processor.publishAutomaticGain();
 
+    if (summary.lengthInSamples < summary.declaredLengthInSamples)
+        std::cerr << "warning: "
+                  << describeTruncation (options.input, { summary.declaredLengthInSamples, summary.lengthInSamples })
+                  << "\n";
     if (summary.nonFiniteSamplesReplaced > 0)
         std::cerr << "warning: " << summary.nonFiniteSamplesReplaced
                   << " non-finite input samples (NaN or infinity) were treated as silence\n";

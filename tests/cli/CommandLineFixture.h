@@ -1,0 +1,92 @@
+#pragma once
+
+// Runs the command-line tool as a user would and reads and writes the audio
+// files it works on, in a temporary folder of each test's own.
+#include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cmath>
+
+namespace cli_test
+{
+struct RunResult
+{
+    int exitCode = -1;
+    juce::String output; // stdout and stderr together
+};
+
+inline RunResult runTool (const juce::StringArray& arguments)
+{
+    juce::StringArray command { VB_CLI_PATH };
+    command.addArray (arguments);
+    juce::ChildProcess process;
+    RunResult result;
+    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return result;
+    result.output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (120000);
+    result.exitCode = (int) process.getExitCode();
+    return result;
+}
+
+struct AudioData
+{
+    double sampleRate = 0;
+    juce::AudioBuffer<float> buffer;
+    juce::String formatName;
+    unsigned bits = 0;
+};
+
+inline bool writeAudio (const juce::File& file, const juce::AudioBuffer<float>& buffer, double rate, int bits = 24)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    auto* format = formats.findFormatForFileExtension (file.getFileExtension());
+    if (format == nullptr)
+        return false;
+    file.deleteFile();
+    auto stream = std::make_unique<juce::FileOutputStream> (file);
+    std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (stream.get(), rate, (unsigned) buffer.getNumChannels(), bits, {}, 0));
+    if (writer == nullptr)
+        return false;
+    stream.release();
+    return writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+}
+
+inline AudioData readAudio (const juce::File& file)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    AudioData data;
+    if (reader == nullptr)
+        return data;
+    data.sampleRate = reader->sampleRate;
+    data.formatName = reader->getFormatName();
+    data.bits = reader->bitsPerSample;
+    data.buffer.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&data.buffer, 0, (int) reader->lengthInSamples, 0, true, true);
+    return data;
+}
+
+// Clicks at known places on a quiet sine: easy to find again after processing.
+inline juce::AudioBuffer<float> testSignal (int channels, int length, double rate)
+{
+    juce::AudioBuffer<float> buffer (channels, length);
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < length; ++i)
+            buffer.setSample (c, i, 0.1f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * (220.0 + 110.0 * c) * i / rate));
+    return buffer;
+}
+
+class CommandLine : public ::testing::Test
+{
+protected:
+    juce::File folder = juce::File::createTempFile ("vb-cli-test");
+
+    void SetUp() override { ASSERT_TRUE (folder.createDirectory()); }
+    void TearDown() override { folder.deleteRecursively(); }
+
+    juce::String path (const char* name) const { return folder.getChildFile (name).getFullPathName(); }
+};
+} // namespace cli_test
