@@ -71,4 +71,4 @@ endif()
 add_test(NAME install.PluginsIntoTheHomeFolder
     COMMAND sh "${CMAKE_SOURCE_DIR}/tests/realhost/check-install.sh"
         "${CMAKE_SOURCE_DIR}/scripts/install-plugins.sh" "${CMAKE_BINARY_DIR}" "${VB_LV2_URI}"
-        "${CMAKE_BINARY_DIR}/install-test-home")
+        "${CMAKE_BINARY_DIR}/install-test-home" "${VB_BUILT_VST3}")

@@ -33,13 +33,19 @@ if $build; then
     vb_build --target VoiceBrightener_VST3 VoiceBrightener_LV2
 fi
 
+# The bundles sit in a folder named after the build type (Release, Debug,
+# RelWithDebInfo...): the one the build folder was configured with.
+config=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$VB_BUILD/CMakeCache.txt" 2>/dev/null || true)
+config=${config:-Release}
+artefacts="$VB_BUILD/VoiceBrightener_artefacts/$config"
+
 for bundle in VST3/VoiceBrightener.vst3 LV2/VoiceBrightener.lv2/manifest.ttl; do
-    if [ ! -e "$VB_BUILD/VoiceBrightener_artefacts/Release/$bundle" ]; then
-        echo "Not built yet: $VB_BUILD/VoiceBrightener_artefacts/Release/$bundle" >&2
+    if [ ! -e "$artefacts/$bundle" ]; then
+        echo "Not built yet: $artefacts/$bundle" >&2
         exit 1
     fi
 done
 
 VB_VST3_DIR="$vst3_dir" VB_LV2_DIR="$lv2_dir" \
-    cmake --install "$VB_BUILD" --config Release --component plugins
+    cmake --install "$VB_BUILD" --config "$config" --component plugins
 echo "Installed $vst3_dir/VoiceBrightener.vst3 and $lv2_dir/VoiceBrightener.lv2" >&2

@@ -2,12 +2,13 @@
 # Installs the built plug-ins into a throw-away home folder and checks that
 # both bundles land where hosts look, that lilv then finds the LV2 without any
 # LV2_PATH, that a second install is harmless and that uninstalling removes both.
-# Usage: check-install.sh <install-plugins.sh> <build folder> <plug-in URI> <scratch home>
+# Usage: check-install.sh <install-plugins.sh> <build folder> <plug-in URI> <scratch home> <built VST3 bundle>
 set -eu
 script=$1
 build=$2
 uri=$3
 home=$4
+built_vst3=$5
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 run_installer() { env -u VB_VST3_DIR -u VB_LV2_DIR HOME="$home" VB_BUILD="$build" bash "$script" "$@"; }
@@ -21,7 +22,7 @@ run_installer --no-build
 run_installer --no-build
 [ -f "$so" ] || fail "no VST3 module at $so"
 [ -f "$lv2/manifest.ttl" ] && [ -f "$lv2/dsp.ttl" ] && [ -f "$lv2/libVoiceBrightener.so" ] || fail "incomplete LV2 bundle in $lv2"
-cmp -s "$so" "$build/VoiceBrightener_artefacts/Release/VST3/VoiceBrightener.vst3/Contents/$(uname -m)-linux/VoiceBrightener.so" \
+cmp -s "$so" "$built_vst3/Contents/$(uname -m)-linux/VoiceBrightener.so" \
     || fail "installed VST3 module differs from the built one"
 
 if command -v lv2ls >/dev/null; then
