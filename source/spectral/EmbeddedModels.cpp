@@ -5,15 +5,40 @@
 
 namespace EmbeddedModels
 {
-std::unique_ptr<nn::Model> loadNoiseReduction (nn::Model::Logger logger)
+namespace
 {
-    return nn::Model::load (std::string_view (ModelData::noise_reduction_json, (size_t) ModelData::noise_reduction_jsonSize),
-                            std::move (logger));
+std::string_view noiseReductionText()
+{
+    return { ModelData::noise_reduction_json, (size_t) ModelData::noise_reduction_jsonSize };
 }
 
-std::unique_ptr<nn::Model> loadEqualisation (nn::Model::Logger logger)
+std::string_view equalisationText()
 {
-    return nn::Model::load (std::string_view (ModelData::equalisation_json, (size_t) ModelData::equalisation_jsonSize),
-                            std::move (logger));
+    return { ModelData::equalisation_json, (size_t) ModelData::equalisation_jsonSize };
+}
+} // namespace
+
+// Function-local statics: C++ runs each initialiser once, even when several
+// threads arrive together, and retries it after an exception.
+std::shared_ptr<const nn::ModelDefinition> noiseReductionDefinition (const nn::Model::Logger& logger)
+{
+    static const auto definition = nn::Model::parse (noiseReductionText(), logger);
+    return definition;
+}
+
+std::shared_ptr<const nn::ModelDefinition> equalisationDefinition (const nn::Model::Logger& logger)
+{
+    static const auto definition = nn::Model::parse (equalisationText(), logger);
+    return definition;
+}
+
+std::unique_ptr<nn::Model> loadNoiseReduction (const nn::Model::Logger& logger)
+{
+    return std::make_unique<nn::Model> (noiseReductionDefinition (logger));
+}
+
+std::unique_ptr<nn::Model> loadEqualisation (const nn::Model::Logger& logger)
+{
+    return std::make_unique<nn::Model> (equalisationDefinition (logger));
 }
 } // namespace EmbeddedModels

@@ -11,18 +11,16 @@ namespace nn
 class BatchNormLayer final : public Operation
 {
 public:
-    // gamma or beta may be empty (the layer was built without scale or centre).
-    BatchNormLayer (int positions, int channels, const std::vector<float>& mean, const std::vector<float>& variance,
-                    const std::vector<float>& gamma, const std::vector<float>& beta, float epsilon,
-                    const float* input, float* output);
+    // scale = gamma / sqrt(variance + epsilon), per channel.
+    BatchNormLayer (int positions, int channels, std::vector<float> mean, std::vector<float> scale,
+                    std::vector<float> beta, int inputOffset, int outputOffset);
 
-    void run() noexcept override;
+    void run (const Workspace& workspace) const noexcept override;
 
 private:
     int positions, channels;
     std::vector<float> mean, scale, beta; // scale = gamma / sqrt(variance + epsilon)
-    const float* input;
-    float* output;
+    int inputOffset, outputOffset;
 };
 
 } // namespace nn

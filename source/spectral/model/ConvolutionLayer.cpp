@@ -4,66 +4,127 @@
 
 namespace nn
 {
-
-ConvolutionLayer::ConvolutionLayer (const ConvolutionGeometry& convolutionGeometry, std::vector<float> kernelValues,
-                                    std::vector<float> biasValues, Activation activationToApply,
-                                    const float* inputData, float* outputData)
-    : geometry (convolutionGeometry), kernel (std::move (kernelValues)), bias (std::move (biasValues)),
-      activation (activationToApply), input (inputData), output (outputData),
-      paddedWidth (geometry.inputWidth)
+namespace
 {
-    if (geometry.samePadding)
+
+int floorDivide (int a, int b) noexcept
+{
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
+} // namespace
+
+ConvolutionLayer::Phase ConvolutionLayer::phaseFor (const ConvolutionGeometry& g, int residue)
+{
+    const int f = g.upSampling;
+    Phase phase;
+    phase.residue = residue;
+    phase.firstStep = floorDivide (residue - g.padLeft(), f);
+    phase.taps = floorDivide (residue + g.kernelWidth - 1 - g.padLeft(), f) - phase.firstStep + 1;
+    phase.positions = std::max (0, (g.outputWidth() - residue + f - 1) / f);
+    return phase;
+}
+
+ConvolutionLayer::Padding ConvolutionLayer::paddingFor (const ConvolutionGeometry& g)
+{
+    const int source = g.inputWidth / g.upSampling;
+    Padding padding;
+    padding.top = g.padTop();
+    padding.bottom = g.samePadding ? g.kernelHeight - 1 - padding.top : 0;
+    for (int residue = 0; residue < g.upSampling; ++residue)
     {
-        paddedWidth = geometry.inputWidth + geometry.kernelWidth - 1;
-        const int paddedHeight = geometry.inputHeight + geometry.kernelHeight - 1;
-        padded.assign (static_cast<size_t> (paddedHeight * paddedWidth * geometry.inputChannels), 0.0f);
+        const Phase phase = phaseFor (g, residue);
+        if (phase.positions == 0)
+            continue;
+        padding.left = std::max (padding.left, -phase.firstStep);
+        padding.right = std::max (padding.right, phase.positions - 1 + phase.firstStep + phase.taps - source);
+    }
+    return padding;
+}
+
+int ConvolutionLayer::scratchFloats (const ConvolutionGeometry& g)
+{
+    const Padding padding = paddingFor (g);
+    if (padding.width() == 0 && padding.top == 0 && padding.bottom == 0)
+        return 0;
+    return (g.inputHeight + padding.top + padding.bottom) * (g.inputWidth / g.upSampling + padding.width())
+         * g.inputChannels;
+}
+
+ConvolutionLayer::ConvolutionLayer (const ConvolutionGeometry& convolutionGeometry, const std::vector<float>& kernel,
+                                    const std::vector<float>& bias, Activation activationToApply,
+                                    const KernelSet& kernelSet, int source, int scratch, int output)
+    : geometry (convolutionGeometry), padding (paddingFor (geometry)), sourceWidth (geometry.inputWidth / geometry.upSampling),
+      paddedWidth (sourceWidth + padding.width()), activation (activationToApply), kernels (kernelSet),
+      sourceOffset (source), scratchOffset (scratch), outputOffset (output)
+{
+    const int channels = geometry.inputChannels;
+    const int filters = geometry.filters;
+    const int kh = geometry.kernelHeight, kw = geometry.kernelWidth;
+
+    for (int residue = 0; residue < geometry.upSampling; ++residue)
+    {
+        Phase phase = phaseFor (geometry, residue);
+        if (phase.positions == 0)
+            continue;
+
+        // Rows (ky, tap, channel), columns filters: the order the patches are read in.
+        std::vector<float> folded (size_t (kh * phase.taps * channels) * size_t (filters), 0.0f);
+        for (int f = 0; f < filters; ++f)
+            for (int ky = 0; ky < kh; ++ky)
+                for (int kx = 0; kx < kw; ++kx)
+                {
+                    const int tap = floorDivide (residue + kx - geometry.padLeft(), geometry.upSampling) - phase.firstStep;
+                    for (int c = 0; c < channels; ++c)
+                    {
+                        const size_t row = size_t ((ky * phase.taps + tap) * channels + c);
+                        folded[row * size_t (filters) + size_t (f)] += kernel[size_t (((f * kh + ky) * kw + kx) * channels + c)];
+                    }
+                }
+
+        phase.weights = PackedMatrix (folded.data(), kh * phase.taps * channels, filters,
+                                      bias.empty() ? nullptr : bias.data(), kernels, kernels.patchPanelVectors);
+        phases.push_back (std::move (phase));
     }
 }
 
-void ConvolutionLayer::run() noexcept
+void ConvolutionLayer::run (const Workspace& workspace) const noexcept
 {
     const int channels = geometry.inputChannels;
-    const float* source = input;
+    const float* source = workspace.at (sourceOffset);
 
-    if (geometry.samePadding)
+    if (scratchOffset >= 0)
     {
-        // Only the interior changes; the zero border was set at load time.
-        const int rowLength = geometry.inputWidth * channels;
+        // Only the interior changes; the zero border was set when the workspace was made.
+        float* padded = workspace.at (scratchOffset);
+        const int rowLength = sourceWidth * channels;
         for (int y = 0; y < geometry.inputHeight; ++y)
-            std::copy_n (input + y * rowLength, rowLength,
-                         padded.data() + ((y + geometry.padTop()) * paddedWidth + geometry.padLeft()) * channels);
-        source = padded.data();
+            std::copy_n (source + y * rowLength, rowLength,
+                         padded + ((y + padding.top) * paddedWidth + padding.left) * channels);
+        source = padded;
     }
 
     const int filters = geometry.filters;
-    const int patchLength = geometry.kernelWidth * channels; // one kernel row
-    const ConstMatrixMap weights (kernel.data(), filters, geometry.kernelHeight * patchLength);
-    const int outputHeight = geometry.outputHeight();
     const int outputWidth = geometry.outputWidth();
+    float* output = workspace.at (outputOffset);
 
-    for (int y = 0; y < outputHeight; ++y)
-    {
-        for (int x = 0; x < outputWidth; ++x)
+    for (int y = 0; y < geometry.outputHeight(); ++y)
+        for (const auto& phase : phases)
         {
-            VectorMap result (output + (y * outputWidth + x) * filters, filters);
-
-            for (int ky = 0; ky < geometry.kernelHeight; ++ky)
-            {
-                const ConstVectorMap patch (source + ((y + ky) * paddedWidth + x) * channels, patchLength);
-                const auto kernelRow = weights.middleCols (ky * patchLength, patchLength);
-
-                if (ky == 0)
-                    result.noalias() = kernelRow * patch;
-                else
-                    result.noalias() += kernelRow * patch;
-            }
-
-            if (! bias.empty())
-                result += ConstVectorMap (bias.data(), filters);
+            PatchProductCall call;
+            call.input = source + (y * paddedWidth + padding.left + phase.firstStep) * channels;
+            call.positions = phase.positions;
+            call.inStride = channels;
+            call.segments = geometry.kernelHeight;
+            call.segmentStride = paddedWidth * channels;
+            call.segmentLength = phase.taps * channels;
+            call.weights = phase.weights.view();
+            call.output = output + (y * outputWidth + phase.residue) * filters;
+            call.outStride = geometry.upSampling * filters;
+            kernels.patchProduct (call);
         }
-    }
 
-    applyActivation (activation, output, outputHeight * outputWidth * filters);
+    applyActivation (activation, output, geometry.outputHeight() * outputWidth * filters);
 }
 
 } // namespace nn

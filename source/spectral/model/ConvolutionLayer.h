@@ -2,6 +2,7 @@
 
 #include "spectral/model/Activation.h"
 #include "spectral/model/Operation.h"
+#include "spectral/model/PackedMatrix.h"
 #include <vector>
 
 namespace nn
@@ -15,6 +16,10 @@ struct ConvolutionGeometry
     int inputHeight = 1, inputWidth = 1, inputChannels = 1;
     int filters = 1, kernelHeight = 1, kernelWidth = 1;
     bool samePadding = false; // 'same': output as large as the input, zeros around it
+    // The input is a source of inputWidth / upSampling steps with every step
+    // repeated upSampling times (an UpSampling1D before a 1-D convolution);
+    // the convolution reads the source and folds the repeats into its kernel.
+    int upSampling = 1;
 
     int outputHeight() const noexcept { return samePadding ? inputHeight : inputHeight - kernelHeight + 1; }
     int outputWidth() const noexcept  { return samePadding ? inputWidth : inputWidth - kernelWidth + 1; }
@@ -26,24 +31,43 @@ struct ConvolutionGeometry
 class ConvolutionLayer final : public Operation
 {
 public:
+    // Floats of workspace scratch the layer needs for a zero-bordered copy of
+    // its source (0 when it can read the source where it is).
+    static int scratchFloats (const ConvolutionGeometry& geometry);
+
     // kernel: (filters, kernelHeight, kernelWidth, inputChannels) row-major;
     // bias: filters floats, or empty.
-    ConvolutionLayer (const ConvolutionGeometry& geometry, std::vector<float> kernel, std::vector<float> bias,
-                      Activation activation, const float* input, float* output);
+    ConvolutionLayer (const ConvolutionGeometry& geometry, const std::vector<float>& kernel,
+                      const std::vector<float>& bias, Activation activation, const KernelSet& kernels,
+                      int sourceOffset, int scratchOffset, int outputOffset);
 
-    void run() noexcept override;
+    void run (const Workspace& workspace) const noexcept override;
 
 private:
-    ConvolutionGeometry geometry;
-    std::vector<float> kernel, bias;
-    Activation activation;
-    const float* input;
-    float* output;
+    // Output steps t = q * upSampling + residue read source steps
+    // q + firstStep ... q + firstStep + taps - 1; each phase has its kernel
+    // with the repeated taps summed (one phase without up-sampling).
+    struct Phase
+    {
+        int residue = 0, firstStep = 0, taps = 0, positions = 0;
+        PackedMatrix weights; // (kernelHeight * taps * channels) x filters
+    };
 
-    // For 'same': the input inside a zero border, so that every kernel row
-    // reads one contiguous run of kernelWidth * inputChannels floats.
-    std::vector<float> padded;
-    int paddedWidth;
+    struct Padding
+    {
+        int top = 0, bottom = 0, left = 0, right = 0; // zero rows and steps around the source
+        int width() const noexcept { return left + right; }
+    };
+    static Padding paddingFor (const ConvolutionGeometry& geometry);
+    static Phase phaseFor (const ConvolutionGeometry& geometry, int residue);
+
+    ConvolutionGeometry geometry;
+    Padding padding;
+    int sourceWidth, paddedWidth;
+    std::vector<Phase> phases;
+    Activation activation;
+    const KernelSet& kernels;
+    int sourceOffset, scratchOffset, outputOffset;
 };
 
 } // namespace nn

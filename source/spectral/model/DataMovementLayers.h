@@ -14,26 +14,24 @@ namespace nn
 class CroppingLayer final : public Operation
 {
 public:
-    CroppingLayer (int outer, int length, int channels, int begin, int end, const float* input, float* output);
-    void run() noexcept override;
+    CroppingLayer (int outer, int length, int channels, int begin, int end, int inputOffset, int outputOffset);
+    void run (const Workspace& workspace) const noexcept override;
 
 private:
     int outer, length, channels, begin, end;
-    const float* input;
-    float* output;
+    int inputOffset, outputOffset;
 };
 
 // Repeats every step `factor` times: out[t] = in[floor(t / factor)].
 class UpSamplingLayer final : public Operation
 {
 public:
-    UpSamplingLayer (int length, int channels, int factor, const float* input, float* output);
-    void run() noexcept override;
+    UpSamplingLayer (int length, int channels, int factor, int inputOffset, int outputOffset);
+    void run (const Workspace& workspace) const noexcept override;
 
 private:
     int length, channels, factor;
-    const float* input;
-    float* output;
+    int inputOffset, outputOffset;
 };
 
 // Joins its inputs along the last axis; all share the leading dimensions.
@@ -42,17 +40,17 @@ class ConcatenateLayer final : public Operation
 public:
     struct Part
     {
-        const float* data;
+        int offset;
         int width; // size of the part's last axis
     };
 
-    ConcatenateLayer (int outer, std::vector<Part> parts, float* output);
-    void run() noexcept override;
+    ConcatenateLayer (int outer, std::vector<Part> parts, int outputOffset);
+    void run (const Workspace& workspace) const noexcept override;
 
 private:
     int outer, outputWidth = 0;
     std::vector<Part> parts;
-    float* output;
+    int outputOffset;
 };
 
 } // namespace nn

@@ -3,33 +3,21 @@
 namespace nn
 {
 
-DenseLayer::DenseLayer (int rowCount, int inputCount, int unitCount, std::vector<float> kernelValues,
-                        std::vector<float> biasValues, Activation activationToApply,
-                        const float* inputData, float* outputData)
-    : rows (rowCount), inputSize (inputCount), units (unitCount),
-      kernel (std::move (kernelValues)), bias (std::move (biasValues)),
-      activation (activationToApply), input (inputData), output (outputData)
+DenseLayer::DenseLayer (int rowCount, PackedMatrix packedWeights, Activation activationToApply,
+                        const KernelSet& kernelSet, int input, int output)
+    : rows (rowCount), weights (std::move (packedWeights)), activation (activationToApply), kernels (kernelSet),
+      inputOffset (input), outputOffset (output)
 {
 }
 
-void DenseLayer::run() noexcept
+void DenseLayer::run (const Workspace& workspace) const noexcept
 {
-    const ConstMatrixMap weights (kernel.data(), inputSize, units);
-
+    const auto& w = weights.view();
     for (int row = 0; row < rows; ++row)
-    {
-        const ConstRowVectorMap x (input + row * inputSize, inputSize);
-        RowVectorMap y (output + row * units, units);
+        kernels.matVec ({ workspace.at (inputOffset + row * w.rows), w, workspace.at (outputOffset + row * w.cols),
+                          workspace.indices });
 
-        // A row vector times a row-major matrix: Eigen runs it as one
-        // matrix-vector product over the stored weights, without temporaries.
-        y.noalias() = x * weights;
-
-        if (! bias.empty())
-            y += ConstRowVectorMap (bias.data(), units);
-    }
-
-    applyActivation (activation, output, rows * units);
+    applyActivation (activation, workspace.at (outputOffset), rows * w.cols);
 }
 
 } // namespace nn

@@ -2,7 +2,7 @@
 
 #include "spectral/model/Activation.h"
 #include "spectral/model/Operation.h"
-#include <vector>
+#include "spectral/model/PackedMatrix.h"
 
 namespace nn
 {
@@ -11,18 +11,18 @@ namespace nn
 class DenseLayer final : public Operation
 {
 public:
-    // kernel: (inputSize, units) row-major; bias: units floats, or empty.
-    DenseLayer (int rows, int inputSize, int units, std::vector<float> kernel, std::vector<float> bias,
-                Activation activation, const float* input, float* output);
+    // weights: the kernel (inputSize x units) with its bias, packed for the kernels.
+    DenseLayer (int rows, PackedMatrix weights, Activation activation, const KernelSet& kernels,
+                int inputOffset, int outputOffset);
 
-    void run() noexcept override;
+    void run (const Workspace& workspace) const noexcept override;
 
 private:
-    int rows, inputSize, units;
-    std::vector<float> kernel, bias;
+    int rows;
+    PackedMatrix weights;
     Activation activation;
-    const float* input;
-    float* output;
+    const KernelSet& kernels;
+    int inputOffset, outputOffset;
 };
 
 } // namespace nn

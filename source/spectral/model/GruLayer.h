@@ -2,6 +2,7 @@
 
 #include "spectral/model/Activation.h"
 #include "spectral/model/Operation.h"
+#include "spectral/model/PackedMatrix.h"
 #include <vector>
 
 namespace nn
@@ -16,6 +17,13 @@ struct GruSettings
     bool returnSequences = false;
 };
 
+// Where a GRU's tensors and scratch live in the workspace; -1 for none.
+struct GruBuffers
+{
+    int input = -1, initialState = -1, sequenceOutput = -1, state = -1;
+    int inputGates = -1, recurrentGates = -1, resetState = -1; // scratch: 3u, 3u, u floats
+};
+
 // Keras GRU over a (steps, inputSize) sequence, gates in the order z, r, h.
 // The state starts from the initial-state input (zeros without one) on every
 // run, so the layer keeps nothing between calls; the caller carries the state.
@@ -24,26 +32,24 @@ class GruLayer final : public Operation
 public:
     // kernel: (inputSize, 3 units) row-major; recurrentKernel: (units, 3 units);
     // bias: empty, 3 units (input bias) or, with resetAfter, 2 x 3 units
-    // (input bias row, then recurrent bias row).
-    // sequenceOutput receives every step's output when returnSequences is set
-    // and may be null otherwise; state receives the final state.
-    GruLayer (const GruSettings& settings, std::vector<float> kernel, std::vector<float> recurrentKernel,
-              std::vector<float> bias, const float* input, const float* initialState,
-              float* sequenceOutput, float* state);
+    // (input bias row, then recurrent bias row). The matrices are packed for
+    // the kernels with their biases; without resetAfter the recurrent kernel
+    // is split into its z-r columns and its candidate columns, which the step
+    // multiplies with different vectors.
+    GruLayer (const GruSettings& settings, const std::vector<float>& kernel, const std::vector<float>& recurrentKernel,
+              const std::vector<float>& bias, const KernelSet& kernels, const GruBuffers& buffers);
 
-    void run() noexcept override;
+    void run (const Workspace& workspace) const noexcept override;
 
 private:
-    void step (const float* x) noexcept;
+    void step (const Workspace& workspace, const float* x, float* state) const noexcept;
 
     GruSettings settings;
-    std::vector<float> kernel, recurrentKernel, bias;
-    const float* input;
-    const float* initialState;
-    float* sequenceOutput;
-    float* state;
-
-    std::vector<float> inputGates, recurrentGates, resetState; // scratch, sized at load
+    const KernelSet& kernels;
+    GruBuffers buffers;
+    PackedMatrix inputWeights;           // W with the input bias
+    PackedMatrix recurrentWeights;       // resetAfter: U with the recurrent bias; else U's z and r columns
+    PackedMatrix recurrentCandidate;     // without resetAfter: U's candidate columns
 };
 
 } // namespace nn

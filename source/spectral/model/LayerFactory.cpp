@@ -8,13 +8,14 @@
 #include "spectral/model/GruLayer.h"
 #include "spectral/model/LayerConfig.h"
 #include "spectral/model/ModelLoadError.h"
+#include <cmath>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 
 namespace nn
 {
 
-TensorRef TensorArena::allocate (TensorShape shape)
+TensorRef WorkspacePlan::allocate (TensorShape shape)
 {
     std::int64_t floats = 1;
     for (int d : shape.dims)
@@ -24,8 +25,17 @@ TensorRef TensorArena::allocate (TensorShape shape)
             throw ModelLoadError ("a tensor of shape " + shape.toString() + " is outside what the runtime allows (1 to "
                                   + std::to_string (maxTensorFloats) + " floats)");
     }
-    storage.emplace_back (static_cast<size_t> (shape.size()), 0.0f);
-    return { storage.back().data(), std::move (shape) };
+    return { scratch (shape.size()), std::move (shape) };
+}
+
+int WorkspacePlan::scratch (int count)
+{
+    constexpr int alignmentFloats = 16; // 64 bytes: whole cache lines, aligned vector loads
+    const int offset = floats;
+    floats += (count + alignmentFloats - 1) / alignmentFloats * alignmentFloats;
+    if (floats > 4 * maxTensorFloats)
+        throw ModelLoadError ("the model needs more working memory than the runtime allows");
+    return offset;
 }
 
 LayerWeights::LayerWeights (const nlohmann::json* layerArrays, std::string name, std::size_t& counter)
@@ -89,7 +99,7 @@ int leadingSize (const TensorShape& shape)
 BuiltLayer relabel (const LayerDescription& layer, TensorShape shape)
 {
     BuiltLayer built;
-    built.outputs.push_back ({ layer.inputs[0].data, std::move (shape) });
+    built.outputs.push_back ({ layer.inputs[0].offset, std::move (shape) });
     return built;
 }
 
@@ -131,7 +141,7 @@ BuiltLayer buildFlatten (const LayerDescription& layer)
 }
 
 // Cropping along the second-to-last axis of (outer..., length, channels).
-BuiltLayer buildCropping (const LayerDescription& layer, const LayerDescription& wrapper, TensorArena& arena)
+BuiltLayer buildCropping (const LayerDescription& layer, const LayerDescription& wrapper, WorkspacePlan& plan)
 {
     const TensorShape& input = wrapper.inputs[0].shape;
     const auto cropping = LayerConfig (layer).integers ("cropping", 2);
@@ -146,13 +156,13 @@ BuiltLayer buildCropping (const LayerDescription& layer, const LayerDescription&
     const int outer = input.size() / (length * channels);
 
     BuiltLayer built;
-    built.outputs.push_back (arena.allocate (outputShape));
+    built.outputs.push_back (plan.allocate (outputShape));
     built.operation = std::make_unique<CroppingLayer> (outer, length, channels, cropping[0], cropping[1],
-                                                       wrapper.inputs[0].data, built.outputs[0].data);
+                                                       wrapper.inputs[0].offset, built.outputs[0].offset);
     return built;
 }
 
-BuiltLayer buildTimeDistributed (const LayerDescription& layer, LayerWeights& weights, TensorArena& arena)
+BuiltLayer buildTimeDistributed (const LayerDescription& layer, LayerWeights& weights, WorkspacePlan& plan)
 {
     const TensorShape& input = singleInputShape (layer, 3);
     const json* inner = LayerConfig (layer).find ("layer");
@@ -167,7 +177,7 @@ BuiltLayer buildTimeDistributed (const LayerDescription& layer, LayerWeights& we
     const LayerDescription innerLayer { layer.name, layer.className + "(" + innerClass + ")",
                                         inner->contains ("config") ? inner->at ("config") : emptyConfig,
                                         layer.inputs };
-    auto built = buildCropping (innerLayer, layer, arena);
+    auto built = buildCropping (innerLayer, layer, plan);
 
     // The format stores the wrapper's input and output ranks as two weights.
     const auto inputRank = weights.take ("td_input_len", 1, "1");
@@ -179,7 +189,7 @@ BuiltLayer buildTimeDistributed (const LayerDescription& layer, LayerWeights& we
     return built;
 }
 
-BuiltLayer buildBatchNormalization (const LayerDescription& layer, LayerWeights& weights, TensorArena& arena)
+LayerDescription::Normalisation normalisationValues (const LayerDescription& layer, LayerWeights& weights)
 {
     const TensorShape& input = singleInputShape (layer);
     if (input.rank() < 1)
@@ -191,24 +201,36 @@ BuiltLayer buildBatchNormalization (const LayerDescription& layer, LayerWeights&
     const size_t count = static_cast<size_t> (channels);
     const std::string layout = std::to_string (channels);
 
-    const auto mean = weights.take ("moving_mean", count, layout);
+    LayerDescription::Normalisation values;
+    values.mean = weights.take ("moving_mean", count, layout);
     const auto variance = weights.take ("moving_variance", count, layout);
     const auto gamma = config.flag ("scale", true) ? weights.take ("gamma", count, layout) : std::vector<float>();
-    const auto beta = config.flag ("center", true) ? weights.take ("beta", count, layout) : std::vector<float>();
+    values.beta = config.flag ("center", true) ? weights.take ("beta", count, layout) : std::vector<float> (count, 0.0f);
 
     const float epsilon = config.number ("epsilon", 0.001f);
     for (float v : variance)
         if (! (v + epsilon > 0.0f))
             fail (layer, "moving_variance + epsilon must be positive, found " + std::to_string (v));
 
+    for (size_t c = 0; c < count; ++c)
+        values.scale.push_back ((gamma.empty() ? 1.0f : gamma[c]) / std::sqrt (variance[c] + epsilon));
+    return values;
+}
+
+BuiltLayer buildBatchNormalization (const LayerDescription& layer, LayerWeights& weights, WorkspacePlan& plan)
+{
+    const auto values = normalisationValues (layer, weights);
+    const TensorShape& input = layer.inputs[0].shape;
+
     BuiltLayer built;
-    built.outputs.push_back (arena.allocate (input));
-    built.operation = std::make_unique<BatchNormLayer> (input.size() / channels, channels, mean, variance, gamma, beta,
-                                                        epsilon, layer.inputs[0].data, built.outputs[0].data);
+    built.outputs.push_back (plan.allocate (input));
+    built.operation = std::make_unique<BatchNormLayer> (input.size() / input.last(), input.last(), values.mean, values.scale,
+                                                        values.beta, layer.inputs[0].offset, built.outputs[0].offset);
     return built;
 }
 
-BuiltLayer buildConvolution (const LayerDescription& layer, int spatialRank, LayerWeights& weights, TensorArena& arena)
+BuiltLayer buildConvolution (const LayerDescription& layer, int spatialRank, LayerWeights& weights, WorkspacePlan& plan,
+                             const KernelSet& kernels)
 {
     const TensorShape& input = singleInputShape (layer, spatialRank + 1);
     const LayerConfig config (layer);
@@ -254,15 +276,20 @@ BuiltLayer buildConvolution (const LayerDescription& layer, int spatialRank, Lay
     if (spatialRank == 2)
         outputShape.dims.insert (outputShape.dims.begin(), geometry.outputHeight());
 
+    geometry.upSampling = layer.upSampledInput;
+    const int scratchFloats = ConvolutionLayer::scratchFloats (geometry);
+
     BuiltLayer built;
-    built.outputs.push_back (arena.allocate (outputShape));
-    built.operation = std::make_unique<ConvolutionLayer> (geometry, std::move (kernel), std::move (bias),
-                                                          config.activation ("activation", std::string ("linear")),
-                                                          layer.inputs[0].data, built.outputs[0].data);
+    built.outputs.push_back (plan.allocate (outputShape));
+    built.operation = std::make_unique<ConvolutionLayer> (geometry, kernel, bias,
+                                                          config.activation ("activation", std::string ("linear")), kernels,
+                                                          layer.inputs[0].offset,
+                                                          scratchFloats > 0 ? plan.scratch (scratchFloats) : -1,
+                                                          built.outputs[0].offset);
     return built;
 }
 
-BuiltLayer buildDense (const LayerDescription& layer, LayerWeights& weights, TensorArena& arena)
+BuiltLayer buildDense (const LayerDescription& layer, LayerWeights& weights, WorkspacePlan& plan, const KernelSet& kernels)
 {
     const TensorShape& input = singleInputShape (layer);
     if (input.rank() < 1)
@@ -281,15 +308,44 @@ BuiltLayer buildDense (const LayerDescription& layer, LayerWeights& weights, Ten
     TensorShape outputShape = input;
     outputShape.dims.back() = units;
 
+    if (const auto& normalisation = layer.foldedNormalisation)
+    {
+        // x W + b over x = (s - mean) * scale + beta, with s the
+        // normalisation's input: scale the kernel's rows, move the rest into
+        // the bias (summed in double). The rows now meet s, which is often
+        // exactly zero after a ReLU, so the kernels skip their weights.
+        const size_t channels = normalisation->scale.size();
+        std::vector<double> shiftedBias (size_t (units), 0.0);
+        for (int j = 0; j < units; ++j)
+            shiftedBias[size_t (j)] = bias.empty() ? 0.0 : double (bias[size_t (j)]);
+        for (int i = 0; i < inputSize; ++i)
+        {
+            const size_t c = size_t (i) % channels;
+            const float scale = normalisation->scale[c];
+            const double shift = double (normalisation->beta[c]) - double (normalisation->mean[c]) * double (scale);
+            float* row = kernel.data() + size_t (i) * size_t (units);
+            for (int j = 0; j < units; ++j)
+            {
+                shiftedBias[size_t (j)] += shift * double (row[j]);
+                row[j] *= scale;
+            }
+        }
+        bias.assign (shiftedBias.begin(), shiftedBias.end());
+    }
+
+    plan.requireIndices (inputSize);
     BuiltLayer built;
-    built.outputs.push_back (arena.allocate (outputShape));
-    built.operation = std::make_unique<DenseLayer> (leadingSize (input), inputSize, units, std::move (kernel), std::move (bias),
-                                                    config.activation ("activation", std::string ("linear")),
-                                                    layer.inputs[0].data, built.outputs[0].data);
+    built.outputs.push_back (plan.allocate (outputShape));
+    built.operation = std::make_unique<DenseLayer> (leadingSize (input),
+                                                    PackedMatrix (kernel.data(), inputSize, units,
+                                                                  bias.empty() ? nullptr : bias.data(), kernels,
+                                                                  kernels.matVecPanelVectors),
+                                                    config.activation ("activation", std::string ("linear")), kernels,
+                                                    layer.inputs[0].offset, built.outputs[0].offset);
     return built;
 }
 
-BuiltLayer buildConcatenate (const LayerDescription& layer, TensorArena& arena)
+BuiltLayer buildConcatenate (const LayerDescription& layer, WorkspacePlan& plan)
 {
     requireInputCount (layer, 2, 64);
     const TensorShape& first = layer.inputs[0].shape;
@@ -307,17 +363,17 @@ BuiltLayer buildConcatenate (const LayerDescription& layer, TensorArena& arena)
         if (! leadingMatch)
             fail (layer, "inputs " + first.toString() + " and " + input.shape.toString()
                        + " differ in more than the last axis");
-        parts.push_back ({ input.data, input.shape.last() });
+        parts.push_back ({ input.offset, input.shape.last() });
         outputShape.dims.back() += input.shape.last();
     }
 
     BuiltLayer built;
-    built.outputs.push_back (arena.allocate (outputShape));
-    built.operation = std::make_unique<ConcatenateLayer> (leadingSize (first), std::move (parts), built.outputs[0].data);
+    built.outputs.push_back (plan.allocate (outputShape));
+    built.operation = std::make_unique<ConcatenateLayer> (leadingSize (first), std::move (parts), built.outputs[0].offset);
     return built;
 }
 
-BuiltLayer buildGru (const LayerDescription& layer, LayerWeights& weights, TensorArena& arena)
+BuiltLayer buildGru (const LayerDescription& layer, LayerWeights& weights, WorkspacePlan& plan, const KernelSet& kernels)
 {
     requireInputCount (layer, 1, 2);
     const TensorShape& input = layer.inputs[0].shape;
@@ -345,12 +401,13 @@ BuiltLayer buildGru (const LayerDescription& layer, LayerWeights& weights, Tenso
     if (config.flag ("time_major", false))
         fail (layer, "time_major is not supported");
 
-    const float* initialState = nullptr;
+    GruBuffers buffers;
+    buffers.input = layer.inputs[0].offset;
     if (layer.inputs.size() == 2)
     {
         if (layer.inputs[1].shape != TensorShape { { u } })
             fail (layer, "initial state of shape " + layer.inputs[1].shape.toString() + ", expected " + std::to_string (u));
-        initialState = layer.inputs[1].data;
+        buffers.initialState = layer.inputs[1].offset;
     }
 
     auto kernel = weights.take ("weights", size_t (settings.inputSize) * size_t (3 * u), dims ({ settings.inputSize, 3 * u }));
@@ -361,35 +418,57 @@ BuiltLayer buildGru (const LayerDescription& layer, LayerWeights& weights, Tenso
                                    : weights.take ("bias", static_cast<size_t> (3 * u), std::to_string (3 * u));
 
     BuiltLayer built;
-    const TensorRef state = arena.allocate (TensorShape { { u } });
+    const TensorRef state = plan.allocate (TensorShape { { u } });
     if (settings.returnSequences)
-        built.outputs.push_back (arena.allocate (TensorShape { { settings.steps, u } }));
+        built.outputs.push_back (plan.allocate (TensorShape { { settings.steps, u } }));
     else
         built.outputs.push_back (state); // the last output is the final state
     if (returnState)
         built.outputs.push_back (state);
 
-    built.operation = std::make_unique<GruLayer> (settings, std::move (kernel), std::move (recurrentKernel), std::move (bias),
-                                                  layer.inputs[0].data, initialState,
-                                                  settings.returnSequences ? built.outputs[0].data : nullptr, state.data);
+    buffers.state = state.offset;
+    buffers.sequenceOutput = settings.returnSequences ? built.outputs[0].offset : -1;
+    buffers.inputGates = plan.scratch (3 * u);
+    buffers.recurrentGates = plan.scratch (3 * u);
+    buffers.resetState = plan.scratch (u);
+    plan.requireIndices (std::max (settings.inputSize, u));
+
+    built.operation = std::make_unique<GruLayer> (settings, kernel, recurrentKernel, bias, kernels, buffers);
     return built;
 }
 
-BuiltLayer buildUpSampling (const LayerDescription& layer, TensorArena& arena)
+int checkedUpSamplingFactor (const LayerDescription& layer)
 {
     const TensorShape& input = singleInputShape (layer, 2);
     const int factor = LayerConfig (layer).integer ("size");
     if (factor < 1 || std::int64_t (input.dims[0]) * factor > maxTensorFloats)
         fail (layer, "size " + std::to_string (factor) + " is out of range");
+    return factor;
+}
+
+BuiltLayer buildUpSampling (const LayerDescription& layer, WorkspacePlan& plan)
+{
+    const TensorShape& input = layer.inputs.empty() ? TensorShape {} : layer.inputs[0].shape;
+    const int factor = checkedUpSamplingFactor (layer);
 
     BuiltLayer built;
-    built.outputs.push_back (arena.allocate (TensorShape { { input.dims[0] * factor, input.dims[1] } }));
+    built.outputs.push_back (plan.allocate (TensorShape { { input.dims[0] * factor, input.dims[1] } }));
     built.operation = std::make_unique<UpSamplingLayer> (input.dims[0], input.dims[1], factor,
-                                                         layer.inputs[0].data, built.outputs[0].data);
+                                                         layer.inputs[0].offset, built.outputs[0].offset);
     return built;
 }
 
 } // namespace
+
+LayerDescription::Normalisation readNormalisation (const LayerDescription& layer, LayerWeights& weights)
+{
+    return normalisationValues (layer, weights);
+}
+
+int upSamplingFactor (const LayerDescription& layer)
+{
+    return checkedUpSamplingFactor (layer);
+}
 
 bool isSupportedLayerClass (const std::string& className)
 {
@@ -400,7 +479,8 @@ bool isSupportedLayerClass (const std::string& className)
     return false;
 }
 
-BuiltLayer buildLayer (const LayerDescription& layer, LayerWeights& weights, TensorArena& arena)
+BuiltLayer buildLayer (const LayerDescription& layer, LayerWeights& weights, WorkspacePlan& plan,
+                       const KernelSet& kernels)
 {
     if (! layer.config.is_object())
         fail (layer, "has no config object");
@@ -411,16 +491,16 @@ BuiltLayer buildLayer (const LayerDescription& layer, LayerWeights& weights, Ten
     if (c == "Cropping1D")
     {
         singleInputShape (layer, 2);
-        return buildCropping (layer, layer, arena);
+        return buildCropping (layer, layer, plan);
     }
-    if (c == "TimeDistributed")    return buildTimeDistributed (layer, weights, arena);
-    if (c == "BatchNormalization") return buildBatchNormalization (layer, weights, arena);
-    if (c == "Conv1D")             return buildConvolution (layer, 1, weights, arena);
-    if (c == "Conv2D")             return buildConvolution (layer, 2, weights, arena);
-    if (c == "Dense")              return buildDense (layer, weights, arena);
-    if (c == "Concatenate")        return buildConcatenate (layer, arena);
-    if (c == "GRU")                return buildGru (layer, weights, arena);
-    if (c == "UpSampling1D")       return buildUpSampling (layer, arena);
+    if (c == "TimeDistributed")    return buildTimeDistributed (layer, weights, plan);
+    if (c == "BatchNormalization") return buildBatchNormalization (layer, weights, plan);
+    if (c == "Conv1D")             return buildConvolution (layer, 1, weights, plan, kernels);
+    if (c == "Conv2D")             return buildConvolution (layer, 2, weights, plan, kernels);
+    if (c == "Dense")              return buildDense (layer, weights, plan, kernels);
+    if (c == "Concatenate")        return buildConcatenate (layer, plan);
+    if (c == "GRU")                return buildGru (layer, weights, plan, kernels);
+    if (c == "UpSampling1D")       return buildUpSampling (layer, plan);
 
     fail (layer, "layer type '" + c + "' is not supported");
 }

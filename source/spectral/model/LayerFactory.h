@@ -2,10 +2,12 @@
 
 #include "spectral/model/Operation.h"
 #include "spectral/model/TensorShape.h"
+#include "spectral/model/kernels/KernelSet.h"
+#include <algorithm>
 #include <cstddef>
-#include <deque>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,7 +19,7 @@ namespace nn
 
 struct TensorRef
 {
-    float* data = nullptr;
+    int offset = 0; // in the instance's workspace
     TensorShape shape;
 };
 
@@ -25,16 +27,21 @@ struct TensorRef
 // so that a corrupt shape fails to load instead of exhausting memory.
 constexpr int maxTensorFloats = 1 << 24;
 
-// Hands out tensor storage that keeps its address for the model's lifetime.
-class TensorArena
+// Lays out one instance's workspace: every tensor and scratch buffer gets an
+// offset, aligned for vector loads; instances allocate the total once.
+class WorkspacePlan
 {
 public:
-    explicit TensorArena (std::deque<std::vector<float>>& storage) : storage (storage) {}
     // Throws ModelLoadError for an empty or oversized shape.
     TensorRef allocate (TensorShape shape);
+    int scratch (int floats);
+    void requireIndices (int count) { indexCount = std::max (indexCount, count); }
+
+    int floatCount() const noexcept { return floats; }
+    int indexScratchCount() const noexcept { return indexCount; }
 
 private:
-    std::deque<std::vector<float>>& storage;
+    int floats = 0, indexCount = 0;
 };
 
 // One layer's entry in trainable_params; counts every float it hands out.
@@ -61,6 +68,17 @@ struct LayerDescription
     std::string className;
     const nlohmann::json& config;
     std::vector<TensorRef> inputs; // in the order of the layer's inbound connections
+    // Conv1D only: its input is inputs[0] up-sampled by this factor, and
+    // inputs[0].offset holds the source before up-sampling.
+    int upSampledInput = 1;
+    // Dense only: a batch normalisation (per channel of `normalisedChannels`
+    // along the input) that the layer folds into its weights, reading the
+    // normalisation's input instead.
+    struct Normalisation
+    {
+        std::vector<float> mean, scale, beta; // y = (x - mean) * scale + beta
+    };
+    std::optional<Normalisation> foldedNormalisation {};
 };
 
 struct BuiltLayer
@@ -74,6 +92,13 @@ bool isSupportedLayerClass (const std::string& className);
 
 // Builds any supported layer except InputLayer; throws ModelLoadError naming
 // the layer for an unsupported class or option, or mismatched shapes.
-BuiltLayer buildLayer (const LayerDescription& layer, LayerWeights& weights, TensorArena& arena);
+BuiltLayer buildLayer (const LayerDescription& layer, LayerWeights& weights, WorkspacePlan& plan,
+                       const KernelSet& kernels);
+
+// The repeat factor of an UpSampling1D layer, checked against its input.
+int upSamplingFactor (const LayerDescription& layer);
+
+// A BatchNormalization layer's checked values, for folding into a Dense.
+LayerDescription::Normalisation readNormalisation (const LayerDescription& layer, LayerWeights& weights);
 
 } // namespace nn

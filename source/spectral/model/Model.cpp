@@ -1,7 +1,11 @@
 #include "spectral/model/Model.h"
 
+#include "spectral/model/LayerConfig.h"
 #include "spectral/model/LayerFactory.h"
 #include "spectral/model/Operation.h"
+#include "spectral/model/kernels/KernelDispatch.h"
+#include <new>
+#include <optional>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -100,7 +104,9 @@ const json& member (const json& object, const char* key, const std::string& cont
 class ModelBuilder
 {
 public:
-    std::unique_ptr<Model> build (std::string_view text, const Model::Logger& log)
+    explicit ModelBuilder (const KernelSet& kernels) : kernels (kernels) { model->kernelSet = &kernels; }
+
+    std::unique_ptr<ModelDefinition> build (std::string_view text, const Model::Logger& log)
     {
         Stopwatch parseTime;
         try
@@ -124,7 +130,9 @@ public:
             throw ModelLoadError (std::string ("model file has an unexpected structure: ") + error.what());
         }
         log ("Model '" + model->modelName + "' built: " + std::to_string (model->operations.size()) + " operations, "
-             + std::to_string (model->parameters) + " weights, in " + buildTime.elapsed());
+             + std::to_string (model->parameters) + " weights, " + kernels.name + " kernels, in " + buildTime.elapsed());
+        model->workspaceFloats = plan.floatCount();
+        model->indexScratchCount = plan.indexScratchCount();
         return std::move (model);
     }
 
@@ -155,12 +163,16 @@ private:
             const std::string name = member (layer, "name", "layer entry").get<std::string>();
             if (! layersByName.emplace (name, &layer).second)
                 throw ModelLoadError ("layer '" + name + "' appears twice");
+            countConsumers (layer);
 
             // Refused even where unused: such a file was not made for this runtime.
             const std::string className = member (layer, "class_name", "layer '" + name + "'").get<std::string>();
             if (! isSupportedLayerClass (className))
                 throw ModelLoadError ("layer '" + name + "' (" + className + "): layer type '" + className + "' is not supported");
         }
+
+        for (const auto& entry : member (config, "output_layers", "architecture config"))
+            ++consumers[parseConnection (entry, "output_layers").layer];
 
         buildInputs (member (config, "input_layers", "architecture config"));
 
@@ -170,10 +182,10 @@ private:
             const TensorRef output = resolve (connection, "output_layers");
             model->outputShapeList.push_back (output.shape);
             model->outputNameList.push_back (connection.layer + (connection.tensor == 0 ? "" : ":" + std::to_string (connection.tensor)));
-            model->outputSources.push_back (output.data);
+            model->outputOffsets.push_back (output.offset);
         }
 
-        if (model->outputSources.empty())
+        if (model->outputOffsets.empty())
             throw ModelLoadError ("output_layers is empty: the model has no outputs");
 
         checkDeclaredShapes ("input_shapes", model->inputShapeList, model->inputNameList);
@@ -196,11 +208,11 @@ private:
             if (! batchShape.is_array() || batchShape.empty() || ! batchShape[0].is_null())
                 throw ModelLoadError (context + ": batch_input_shape must start with a free batch dimension");
 
-            const TensorRef input = arena.allocate (shapeFromJson (json (batchShape.begin() + 1, batchShape.end()), context));
+            const TensorRef input = plan.allocate (shapeFromJson (json (batchShape.begin() + 1, batchShape.end()), context));
             built[connection.layer] = { input };
             model->inputShapeList.push_back (input.shape);
             model->inputNameList.push_back (connection.layer);
-            model->inputBuffers.push_back (input.data);
+            model->inputOffsets.push_back (input.offset);
         }
     }
 
@@ -245,13 +257,49 @@ private:
             throw ModelLoadError (context + " (" + className + ") has no inbound connections");
 
         std::vector<TensorRef> inputs;
-        for (const auto& entry : nodes[0])
-            inputs.push_back (resolve (parseConnection (entry, context), context));
+        int upSampledInput = 1;
+        std::optional<LayerDescription::Normalisation> normalisation;
+        if (const json* upSampling = foldableUpSampling (className, nodes[0], context))
+        {
+            // Read the up-sampling's source; the convolution folds the repeats into its kernel.
+            const std::string upName = upSampling->at ("name").get<std::string>();
+            const std::string upContext = "layer '" + upName + "'";
+            const TensorRef source = resolve (singleConnection (*upSampling, upContext), upContext);
+            upSampledInput = upSamplingFactor ({ upName, "UpSampling1D", member (*upSampling, "config", upContext), { source } });
+            if (source.shape.rank() != 2)
+                throw ModelLoadError (upContext + " (UpSampling1D): expects an input of rank 2, got " + source.shape.toString());
+            inputs.push_back ({ source.offset, TensorShape { { source.shape.dims[0] * upSampledInput, source.shape.dims[1] } } });
+        }
+        else if (const auto fold = foldableNormalisation (className, nodes[0], context))
+        {
+            // Read the normalisation's input; the dense layer folds it into its weights.
+            const std::string normName = fold->normalisation->at ("name").get<std::string>();
+            const std::string normContext = "layer '" + normName + "'";
+            const TensorRef source = resolve (singleConnection (*fold->normalisation, normContext), normContext);
+            const json* params = trainableParams != nullptr && trainableParams->contains (normName) ? &(*trainableParams)[normName] : nullptr;
+            LayerWeights normWeights (params, normName, model->parameters);
+            normalisation = readNormalisation ({ normName, "BatchNormalization", member (*fold->normalisation, "config", normContext), { source } },
+                                               normWeights);
+            if (fold->flatten != nullptr)
+            {
+                const std::string flattenName = fold->flatten->at ("name").get<std::string>();
+                LayerConfig ({ flattenName, "Flatten", member (*fold->flatten, "config", "layer '" + flattenName + "'"), { source } })
+                    .requireChannelsLast();
+            }
+            inputs.push_back ({ source.offset, fold->flatten != nullptr ? TensorShape { { source.shape.size() } } : source.shape });
+        }
+        else
+        {
+            for (const auto& entry : nodes[0])
+                inputs.push_back (resolve (parseConnection (entry, context), context));
+        }
 
         const json* params = trainableParams != nullptr && trainableParams->contains (name) ? &(*trainableParams)[name] : nullptr;
         LayerWeights weights (params, name, model->parameters);
-        const LayerDescription description { name, className, member (layer, "config", context), std::move (inputs) };
-        BuiltLayer result = buildLayer (description, weights, arena);
+        LayerDescription description { name, className, member (layer, "config", context), std::move (inputs) };
+        description.upSampledInput = upSampledInput;
+        description.foldedNormalisation = std::move (normalisation);
+        BuiltLayer result = buildLayer (description, weights, plan, kernels);
 
         if (result.operation != nullptr)
             model->operations.push_back (std::move (result.operation));
@@ -278,34 +326,128 @@ private:
         }
     }
 
+    // Connections that read each layer's outputs, from other layers and from output_layers.
+    void countConsumers (const json& layer)
+    {
+        const json* nodes = layer.contains ("inbound_nodes") ? &layer["inbound_nodes"] : nullptr;
+        if (nodes == nullptr || ! nodes->is_array())
+            return;
+        for (const auto& node : *nodes)
+            if (node.is_array())
+                for (const auto& entry : node)
+                    if (entry.is_array() && ! entry.empty() && entry[0].is_string())
+                        ++consumers[entry[0].get<std::string>()];
+    }
+
+    // The UpSampling1D layer a Conv1D reads as its only input, when nothing
+    // else reads that layer; null otherwise.
+    const json* foldableUpSampling (const std::string& className, const json& node, const std::string& context)
+    {
+        if (className != "Conv1D" || node.size() != 1)
+            return nullptr;
+        return onlyReaderOf (parseConnection (node[0], context), "UpSampling1D");
+    }
+
+    // The one inbound connection of a layer (in a chain being folded).
+    Connection singleConnection (const json& layer, const std::string& context)
+    {
+        const json& nodes = member (layer, "inbound_nodes", context);
+        if (! nodes.is_array() || nodes.size() != 1 || ! nodes[0].is_array() || nodes[0].size() != 1)
+            throw ModelLoadError (context + " needs exactly one inbound connection");
+        return parseConnection (nodes[0][0], context);
+    }
+
+    // The layer a connection names when only that connection reads it and it
+    // has the given class; null otherwise.
+    const json* onlyReaderOf (const Connection& connection, const char* className)
+    {
+        const auto it = layersByName.find (connection.layer);
+        if (it == layersByName.end() || connection.tensor != 0 || consumers[connection.layer] != 1
+            || it->second->value ("class_name", "") != className || built.count (connection.layer) != 0)
+            return nullptr;
+        return it->second;
+    }
+
+    struct NormalisationFold
+    {
+        const json* normalisation = nullptr;
+        const json* flatten = nullptr; // between the two, or null
+    };
+
+    // A Dense reading a BatchNormalization (directly or through a Flatten)
+    // that nothing else reads; nullopt otherwise.
+    std::optional<NormalisationFold> foldableNormalisation (const std::string& className, const json& node, const std::string& context)
+    {
+        if (className != "Dense" || node.size() != 1)
+            return std::nullopt;
+        const Connection connection = parseConnection (node[0], context);
+        NormalisationFold fold;
+        if ((fold.flatten = onlyReaderOf (connection, "Flatten")) != nullptr)
+        {
+            const std::string flattenContext = "layer '" + connection.layer + "'";
+            fold.normalisation = onlyReaderOf (singleConnection (*fold.flatten, flattenContext), "BatchNormalization");
+        }
+        else
+        {
+            fold.normalisation = onlyReaderOf (connection, "BatchNormalization");
+        }
+        if (fold.normalisation == nullptr)
+            return std::nullopt;
+        return fold;
+    }
+
     json document;
     const json* trainableParams = nullptr;
-    std::unique_ptr<Model> model { new Model() };
-    TensorArena arena { model->tensorStorage };
+    const KernelSet& kernels;
+    std::unique_ptr<ModelDefinition> model { new ModelDefinition() };
+    WorkspacePlan plan;
+    std::map<std::string, int> consumers;
     std::map<std::string, const json*> layersByName;
     std::map<std::string, std::vector<TensorRef>> built;
     std::set<std::string> inProgress;
 };
 
-Model::Model() = default;
-Model::~Model() = default;
+ModelDefinition::ModelDefinition() = default;
+ModelDefinition::~ModelDefinition() = default;
 
-std::unique_ptr<Model> Model::load (std::string_view jsonText, Logger logger)
+std::shared_ptr<const ModelDefinition> Model::parse (std::string_view jsonText, Logger logger, const KernelSet* kernels)
 {
-    ModelBuilder builder;
+    ModelBuilder builder (kernels != nullptr ? *kernels : defaultKernelSet());
     return builder.build (jsonText, logger ? logger : Logger (logToStandardOutput));
 }
 
+std::unique_ptr<Model> Model::load (std::string_view jsonText, Logger logger)
+{
+    return std::make_unique<Model> (parse (jsonText, std::move (logger)));
+}
+
+void Model::AlignedDelete::operator() (float* p) const noexcept
+{
+    ::operator delete[] (p, std::align_val_t (64));
+}
+
+Model::Model (std::shared_ptr<const ModelDefinition> definition)
+    : shared (std::move (definition)),
+      arena (new (std::align_val_t (64)) float[(size_t) std::max (shared->workspaceFloats, 1)]()),
+      indexScratch ((size_t) std::max (shared->indexScratchCount, 1))
+{
+}
+
+Model::~Model() = default;
+
 void Model::predict (const float* const* inputs, float* const* outputs) noexcept
 {
-    for (size_t i = 0; i < inputBuffers.size(); ++i)
-        std::copy_n (inputs[i], inputShapeList[i].size(), inputBuffers[i]);
+    const Workspace workspace { arena.get(), indexScratch.data() };
+    const auto& definition = *shared;
 
-    for (auto& operation : operations)
-        operation->run();
+    for (size_t i = 0; i < definition.inputOffsets.size(); ++i)
+        std::copy_n (inputs[i], definition.inputShapeList[i].size(), workspace.at (definition.inputOffsets[i]));
 
-    for (size_t i = 0; i < outputSources.size(); ++i)
-        std::copy_n (outputSources[i], outputShapeList[i].size(), outputs[i]);
+    for (const auto& operation : definition.operations)
+        operation->run (workspace);
+
+    for (size_t i = 0; i < definition.outputOffsets.size(); ++i)
+        std::copy_n (workspace.at (definition.outputOffsets[i]), definition.outputShapeList[i].size(), outputs[i]);
 }
 
 } // namespace nn

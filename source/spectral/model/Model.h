@@ -3,7 +3,6 @@
 #include "spectral/model/ModelLoadError.h"
 #include "spectral/model/TensorShape.h"
 #include <cstddef>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,32 +13,30 @@ namespace nn
 {
 
 class Operation;
+struct KernelSet;
 
-// A feed-forward/recurrent network read from a model file in the frugally-deep
-// JSON format (Keras 2 style functional graph, channels last).
+// A network read from a model file in the frugally-deep JSON format (Keras 2
+// style functional graph, channels last), split in two:
 //
-// Loading (message thread): Model::load parses the text, checks every layer,
-// decodes the weights, resolves the graph from its outputs and sizes every
-// buffer. It throws ModelLoadError (a std::runtime_error) for anything it
-// cannot run exactly: unsupported layer types or options, Keras 3 style
-// nodes, bad base64, weights of the wrong size, shape mismatches.
+// ModelDefinition: what Model::parse makes of the file, once: the checked
+// graph, the weights in the layouts the chosen kernels stream, and the plan of
+// one instance's working memory. It never changes after parsing, so any number
+// of instances on any threads share it (through shared_ptr<const>).
 //
-// Running (audio thread): predict() allocates nothing, takes no lock and
-// throws nothing. It uses buffers owned by the model, so one model instance
+// Model: one runnable instance over a definition, with its own workspace.
+// predict() allocates nothing, takes no lock and throws nothing; one instance
 // must not be run from two threads at once. Recurrent layers keep no state
 // between calls: states are ordinary inputs and outputs.
-class Model
+//
+// Parsing throws ModelLoadError (a std::runtime_error) for anything the
+// runtime cannot run exactly: unsupported layer types or options, Keras 3
+// style nodes, bad base64, weights of the wrong size, shape mismatches.
+class ModelDefinition
 {
 public:
-    // Receives one progress message per call, without a trailing newline.
-    using Logger = std::function<void (const std::string&)>;
-
-    // Without a logger, messages go to standard output, flushed after each.
-    static std::unique_ptr<Model> load (std::string_view jsonText, Logger logger = {});
-
-    ~Model();
-    Model (const Model&) = delete;
-    Model& operator= (const Model&) = delete;
+    ~ModelDefinition();
+    ModelDefinition (const ModelDefinition&) = delete;
+    ModelDefinition& operator= (const ModelDefinition&) = delete;
 
     // The functional model's name ("functional_1", "model_2", ...).
     const std::string& name() const noexcept { return modelName; }
@@ -57,24 +54,65 @@ public:
     // rank values, which the format stores as weights).
     std::size_t parameterCount() const noexcept { return parameters; }
 
-    // inputs[i] points to inputShapes()[i].size() floats, outputs[j] to
-    // outputShapes()[j].size() floats; all row-major, channels last.
-    void predict (const float* const* inputs, float* const* outputs) noexcept;
+    // The instruction-set level the weights were laid out for.
+    const KernelSet& kernels() const noexcept { return *kernelSet; }
 
 private:
-    Model();
+    ModelDefinition();
     friend class ModelBuilder;
+    friend class Model;
 
     std::string modelName;
     std::vector<TensorShape> inputShapeList, outputShapeList;
     std::vector<std::string> inputNameList, outputNameList;
     std::size_t parameters = 0;
+    const KernelSet* kernelSet = nullptr;
 
-    // Every tensor's storage; a deque keeps the addresses the operations hold.
-    std::deque<std::vector<float>> tensorStorage;
-    std::vector<std::unique_ptr<Operation>> operations; // in evaluation order
-    std::vector<float*> inputBuffers;
-    std::vector<const float*> outputSources;
+    std::vector<std::unique_ptr<const Operation>> operations; // in evaluation order
+    std::vector<int> inputOffsets, outputOffsets;
+    int workspaceFloats = 0, indexScratchCount = 0;
+};
+
+class Model
+{
+public:
+    // Receives one progress message per call, without a trailing newline.
+    using Logger = std::function<void (const std::string&)>;
+
+    // Without a logger, messages go to standard output, flushed after each.
+    // Without a kernel set, the fastest this processor supports.
+    static std::shared_ptr<const ModelDefinition> parse (std::string_view jsonText, Logger logger = {},
+                                                         const KernelSet* kernels = nullptr);
+
+    // Parses and makes one instance (for a model used once).
+    static std::unique_ptr<Model> load (std::string_view jsonText, Logger logger = {});
+
+    explicit Model (std::shared_ptr<const ModelDefinition> definition);
+    ~Model();
+    Model (const Model&) = delete;
+    Model& operator= (const Model&) = delete;
+
+    const ModelDefinition& definition() const noexcept { return *shared; }
+    const std::string& name() const noexcept { return shared->name(); }
+    const std::vector<TensorShape>& inputShapes() const noexcept { return shared->inputShapes(); }
+    const std::vector<TensorShape>& outputShapes() const noexcept { return shared->outputShapes(); }
+    const std::vector<std::string>& inputNames() const noexcept { return shared->inputNames(); }
+    const std::vector<std::string>& outputNames() const noexcept { return shared->outputNames(); }
+    std::size_t parameterCount() const noexcept { return shared->parameterCount(); }
+
+    // inputs[i] points to inputShapes()[i].size() floats, outputs[j] to
+    // outputShapes()[j].size() floats; all row-major, channels last.
+    void predict (const float* const* inputs, float* const* outputs) noexcept;
+
+private:
+    struct AlignedDelete
+    {
+        void operator() (float* p) const noexcept;
+    };
+
+    std::shared_ptr<const ModelDefinition> shared;
+    std::unique_ptr<float[], AlignedDelete> arena; // zeroed once: padding borders stay zero
+    std::vector<int> indexScratch;
 };
 
 } // namespace nn

@@ -5,21 +5,28 @@
 namespace nn
 {
 
-// One step of a loaded network. Its input and output buffers, weights and
-// scratch memory are fixed when the model loads; run() only does arithmetic on
-// them, so it is safe on the audio thread.
+// One model instance's memory: every tensor and scratch buffer at an offset
+// fixed when the model loads, plus index scratch for the matrix kernels.
+struct Workspace
+{
+    float* arena = nullptr;
+    int* indices = nullptr;
+
+    float* at (int offset) const noexcept { return arena + offset; }
+};
+
+// One step of a loaded network. It holds its weights (shared by every
+// instance of the model, so it never changes after loading) and the offsets
+// of its buffers; run() only does arithmetic in the instance's workspace, so
+// it is safe on the audio thread.
 class Operation
 {
 public:
     virtual ~Operation() = default;
-    virtual void run() noexcept = 0;
+    virtual void run (const Workspace& workspace) const noexcept = 0;
 };
 
-using RowMajorMatrix = Eigen::Matrix<float, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
-using ConstMatrixMap = Eigen::Map<const RowMajorMatrix>;
-using RowVectorMap = Eigen::Map<Eigen::RowVectorXf>;
-using ConstRowVectorMap = Eigen::Map<const Eigen::RowVectorXf>;
-using VectorMap = Eigen::Map<Eigen::VectorXf>;
 using ConstVectorMap = Eigen::Map<const Eigen::VectorXf>;
+using VectorMap = Eigen::Map<Eigen::VectorXf>;
 
 } // namespace nn
