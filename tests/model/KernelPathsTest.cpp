@@ -65,7 +65,7 @@ std::vector<FullSizeNetwork> fullSizeNetworks()
 
 } // namespace
 
-TEST (KernelPaths, PortableSetIsAlwaysThereAndTheDefaultIsTheFastest)
+TEST (KernelPaths, PortableSetIsAlwaysThereAndTheDefaultIsThePreferredOne)
 {
     const auto& sets = nn::supportedKernelSets();
     ASSERT_FALSE (sets.empty());

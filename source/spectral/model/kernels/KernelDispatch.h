@@ -6,8 +6,8 @@
 namespace nn
 {
 
-// The kernel sets this processor can run, fastest first; the portable set is
-// always among them (last).
+// The kernel sets this processor can run, preferred first; the portable set
+// is always among them (last).
 const std::vector<const KernelSet*>& supportedKernelSets();
 
 // The set models use unless told otherwise: the first of supportedKernelSets(),
