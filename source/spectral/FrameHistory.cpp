@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 FrameHistory::FrameHistory (int numFramesToKeep, int numBinsPerFrame)
     : frames (std::max (0, numFramesToKeep)),
@@ -44,18 +45,32 @@ int FrameHistory::frameIndexBack (int k) const noexcept
     return ((newestPlusOne - k) % frames + frames) % frames;
 }
 
-float FrameHistory::logMagnitude (int frame, int bin) const noexcept
+float FrameHistory::logOf (float m) noexcept
 {
-    const std::lock_guard<std::mutex> lock (mutex);
-    if (! contains (frame, bin))
-        return logFloor;
-
-    const float m = magnitudes[offsetOf (frame, bin)];
     if (m == 0.0f)
         return logFloor;
 
     const float logM = std::log (m);
     return std::isfinite (logM) ? logM : logFloor;
+}
+
+bool FrameHistory::isAtFloor (float m) noexcept
+{
+    // ln m <= -20 where m <= e^-20. Beyond a margin of 1e-5 (five float steps
+    // of ln m near -20) the logarithm cannot land on the other side, so only
+    // magnitudes inside it, and NaN, take the logarithm.
+    constexpr float floorMagnitude = 2.0611536e-9f; // e^-20
+    if (m > floorMagnitude * 1.00001f)
+        return ! (m <= std::numeric_limits<float>::max()); // +inf has no finite logarithm
+    if (m < floorMagnitude * 0.99999f)
+        return true; // zero and negative values included
+    return logOf (m) <= logFloor;
+}
+
+float FrameHistory::logMagnitude (int frame, int bin) const noexcept
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+    return contains (frame, bin) ? logOf (magnitudes[offsetOf (frame, bin)]) : logFloor;
 }
 
 float FrameHistory::magnitude (int frame, int bin) const noexcept
@@ -68,6 +83,19 @@ float FrameHistory::phase (int frame, int bin) const noexcept
 {
     const std::lock_guard<std::mutex> lock (mutex);
     return contains (frame, bin) ? phases[offsetOf (frame, bin)] : 0.0f;
+}
+
+void FrameHistory::copyFrame (int frame, float* magnitudesOut, float* phasesOut) const noexcept
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+    if (! contains (frame, 0))
+    {
+        std::fill_n (magnitudesOut, bins, 0.0f);
+        std::fill_n (phasesOut, bins, 0.0f);
+        return;
+    }
+    std::copy_n (magnitudes.begin() + (std::ptrdiff_t) offsetOf (frame, 0), bins, magnitudesOut);
+    std::copy_n (phases.begin() + (std::ptrdiff_t) offsetOf (frame, 0), bins, phasesOut);
 }
 
 void FrameHistory::clear() noexcept

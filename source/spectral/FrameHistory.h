@@ -31,6 +31,15 @@ public:
     float magnitude (int frame, int bin) const noexcept;
     float phase (int frame, int bin) const noexcept;
 
+    // A whole frame's magnitudes and phases (numBins() each) under one lock,
+    // or zeros for a slot outside the ring.
+    void copyFrame (int frame, float* magnitudes, float* phases) const noexcept;
+
+    // What logMagnitude returns for a stored magnitude m.
+    static float logOf (float magnitude) noexcept;
+    // logOf (m) <= logFloor, deciding without a logarithm away from e^-20.
+    static bool isAtFloor (float magnitude) noexcept;
+
     // Every stored value to zero and the write index to 0.
     void clear() noexcept;
 

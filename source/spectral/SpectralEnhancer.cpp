@@ -124,8 +124,7 @@ void SpectralEnhancer::analyseFrame() noexcept
         frameMagnitudes[(std::size_t) k] = magnitude;
         framePhases[(std::size_t) k] = std::atan2 (im, re);
 
-        const float logMagnitude = std::log (magnitude);
-        if (! std::isfinite (logMagnitude) || logMagnitude <= FrameHistory::logFloor)
+        if (FrameHistory::isAtFloor (magnitude))
             ++binsAtFloor;
     }
 
@@ -163,27 +162,29 @@ void SpectralEnhancer::applyGainsToDelayedFrame() noexcept
     const int delayedFrame = analysisHistory.frameIndexBack (2);
     const auto curves = GainCurves::activeCurves (settings, denoiseGain, eqCurve);
 
+    // One locked copy of the frame, then the gains in place (the phases stay).
+    analysisHistory.copyFrame (delayedFrame, gainedMagnitudes.data(), gainedPhases.data());
     for (int k = 0; k < numBins; ++k)
     {
-        const float logMagnitude = analysisHistory.logMagnitude (delayedFrame, k);
-        gainedMagnitudes[(std::size_t) k] = GainCurves::gainedMagnitude (logMagnitude, k, curves);
-        gainedPhases[(std::size_t) k] = analysisHistory.phase (delayedFrame, k);
+        auto& magnitude = gainedMagnitudes[(std::size_t) k];
+        magnitude = GainCurves::gainedMagnitude (FrameHistory::logOf (magnitude), k, curves);
     }
 }
 
 void SpectralEnhancer::synthesiseNewestFrame() noexcept
 {
     const int newest = synthesisHistory.frameIndexBack (1);
+    synthesisHistory.copyFrame (newest, synthesisMagnitudes.data(), synthesisPhases.data());
 
     auto* bins = frameTransform.bins();
     int binsAtFloor = 0;
     for (int k = 0; k < numBins; ++k)
     {
-        const float magnitude = synthesisHistory.magnitude (newest, k);
-        const float phase = synthesisHistory.phase (newest, k);
+        const float magnitude = synthesisMagnitudes[(std::size_t) k];
+        const float phase = synthesisPhases[(std::size_t) k];
         bins[k] = { magnitude * std::cos (phase), magnitude * std::sin (phase) };
 
-        if (synthesisHistory.logMagnitude (newest, k) <= FrameHistory::logFloor)
+        if (FrameHistory::isAtFloor (magnitude))
             ++binsAtFloor;
     }
 

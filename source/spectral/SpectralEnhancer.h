@@ -107,6 +107,9 @@ private:
     // The delayed frame after the gains.
     std::array<float, numBins> gainedMagnitudes {};
     std::array<float, numBins> gainedPhases {};
+    // The newest resynthesised frame, read back from its history.
+    std::array<float, numBins> synthesisMagnitudes {};
+    std::array<float, numBins> synthesisPhases {};
 
     FrameHistory analysisHistory { historyFrames, numBins };
     FrameHistory synthesisHistory { historyFrames, numBins };

@@ -117,3 +117,37 @@ TEST (FrameHistory, ClearZeroesEverythingAndRestartsAtSlotZero)
     EXPECT_EQ (history.frameIndexBack (1), 0);
 }
 }
+
+TEST (FrameHistory, FloorTestWithoutLogarithmAgreesWithTheLogarithm)
+{
+    // Every float within 200 steps of e^-20 either way, plus values far off
+    // and the special ones: isAtFloor must decide exactly as logOf does.
+    std::vector<float> values { 0.0f, -0.0f, -1.0f, 1.0f, 1e-30f, 1e-12f, 3e-9f, 1e-3f,
+                                std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::max(),
+                                std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                                std::numeric_limits<float>::quiet_NaN() };
+    float below = std::exp (-20.0f), above = below;
+    for (int step = 0; step < 200; ++step)
+    {
+        values.push_back (below = std::nextafter (below, 0.0f));
+        values.push_back (above = std::nextafter (above, 1.0f));
+    }
+
+    for (const float m : values)
+        EXPECT_EQ (FrameHistory::isAtFloor (m), FrameHistory::logOf (m) <= FrameHistory::logFloor) << m;
+}
+
+TEST (FrameHistory, CopyFrameGivesOneWholeFrameOrZeros)
+{
+    FrameHistory history (3, 4);
+    pushNumberedFrames (history, 2);
+    std::vector<float> magnitudes (4, -1.0f), phases (4, -1.0f);
+
+    history.copyFrame (history.frameIndexBack (2), magnitudes.data(), phases.data());
+    EXPECT_EQ (magnitudes, std::vector<float> (4, 1.0f));
+    EXPECT_EQ (phases, std::vector<float> (4, 1.0f));
+
+    history.copyFrame (7, magnitudes.data(), phases.data());
+    EXPECT_EQ (magnitudes, std::vector<float> (4, 0.0f));
+    EXPECT_EQ (phases, std::vector<float> (4, 0.0f));
+}
