@@ -8,9 +8,11 @@ void LoudnessStats::Free::operator() (ebur128_state* s) const noexcept
     ebur128_destroy (&s);
 }
 
-LoudnessStats::LoudnessStats (int numChannels, double sampleRate)
-    : state (ebur128_init ((unsigned) numChannels, (unsigned long) sampleRate, EBUR128_MODE_I | EBUR128_MODE_SAMPLE_PEAK)),
-      channels (numChannels)
+LoudnessStats::LoudnessStats (int numChannels, double sampleRate, bool measureTruePeak)
+    : state (ebur128_init ((unsigned) numChannels, (unsigned long) sampleRate,
+                           EBUR128_MODE_I | EBUR128_MODE_SAMPLE_PEAK | (measureTruePeak ? EBUR128_MODE_TRUE_PEAK : 0))),
+      channels (numChannels),
+      truePeak (measureTruePeak)
 {
     if (state == nullptr)
         throw std::runtime_error ("cannot measure loudness at this sample rate");
@@ -43,16 +45,32 @@ std::optional<double> LoudnessStats::integratedLoudness() const
     return loudness;
 }
 
-std::optional<double> LoudnessStats::samplePeakDb() const
+namespace
+{
+template <typename PeakOfChannel>
+std::optional<double> loudestChannelDb (ebur128_state* state, int channels, PeakOfChannel peakOfChannel)
 {
     double peak = 0.0;
     for (int c = 0; c < channels; ++c)
     {
         double channelPeak = 0.0;
-        if (ebur128_sample_peak (state.get(), (unsigned) c, &channelPeak) == EBUR128_SUCCESS)
+        if (peakOfChannel (state, (unsigned) c, &channelPeak) == EBUR128_SUCCESS)
             peak = std::max (peak, channelPeak);
     }
     if (peak <= 0.0)
         return std::nullopt;
     return 20.0 * std::log10 (peak);
+}
+} // namespace
+
+std::optional<double> LoudnessStats::samplePeakDb() const
+{
+    return loudestChannelDb (state.get(), channels, ebur128_sample_peak);
+}
+
+std::optional<double> LoudnessStats::truePeakDb() const
+{
+    if (! truePeak)
+        return std::nullopt;
+    return loudestChannelDb (state.get(), channels, ebur128_true_peak);
 }

@@ -12,7 +12,8 @@
 class LoudnessStats
 {
 public:
-    LoudnessStats (int numChannels, double sampleRate);
+    // True peak costs a 4x oversampling filter: measured only when asked.
+    LoudnessStats (int numChannels, double sampleRate, bool measureTruePeak = false);
     ~LoudnessStats();
 
     void add (const juce::AudioBuffer<float>& buffer, int startSample, int numSamples);
@@ -21,10 +22,13 @@ public:
     std::optional<double> integratedLoudness() const;
     // dBFS; empty for digital silence.
     std::optional<double> samplePeakDb() const;
+    // dBTP; empty when not measured or for digital silence.
+    std::optional<double> truePeakDb() const;
 
 private:
     struct Free { void operator() (ebur128_state*) const noexcept; };
     std::unique_ptr<ebur128_state, Free> state;
     int channels;
+    bool truePeak;
     std::vector<float> interleaved;
 };

@@ -1,9 +1,12 @@
 #include "OfflineRender.h"
 #include "InputLength.h"
+#include "LevelPriming.h"
+#include "LoudnessPlot.h"
 #include "LoudnessStats.h"
+#include "ProcessorStream.h"
 #include "ProgressBar.h"
+#include "TruePeakLimiter.h"
 
-#include <cmath>
 #include <stdexcept>
 #include <sys/stat.h>
 
@@ -42,154 +45,185 @@ std::unique_ptr<juce::AudioFormatReader> openInput (juce::AudioFormatManager& fo
     return reader;
 }
 
-juce::AudioFormat& outputFormatFor (juce::AudioFormatManager& formats, const Options& options)
+juce::AudioFormat& outputFormatFor (juce::AudioFormatManager& formats, const RenderRequest& request)
 {
-    auto* format = formats.findFormatForFileExtension (options.output.getFileExtension());
+    auto* format = formats.findFormatForFileExtension (request.output.getFileExtension());
     if (format == nullptr)
-        fail ("output must end in .wav, .aiff, .aif or .flac: " + options.output.getFileName());
-    if (options.floatOutput && ! format->getPossibleBitDepths().contains (32))
+        fail ("output must end in .wav, .aiff, .aif or .flac: " + request.output.getFileName());
+    if (request.floatOutput && ! format->getPossibleBitDepths().contains (32))
         fail ("--float needs a WAV output file");
     return *format;
 }
 
-void checkOutputPath (const Options& options)
+void checkOutputPath (const RenderRequest& request)
 {
-    if (isSameFile (options.input, options.output))
-        fail ("output would overwrite the input: " + options.output.getFullPathName());
-    const auto folder = options.output.getParentDirectory();
+    if (isSameFile (request.input, request.output))
+        fail ("output would overwrite the input: " + request.output.getFullPathName());
+    const auto folder = request.output.getParentDirectory();
     if (! folder.isDirectory())
         fail ("output folder does not exist: " + folder.getFullPathName());
-    if (options.output.isDirectory())
-        fail ("output is a folder: " + options.output.getFullPathName());
+    if (request.output.isDirectory())
+        fail ("output is a folder: " + request.output.getFullPathName());
 }
 
-// Non-finite samples would poison every stage's state; they become silence.
-juce::int64 replaceNonFinite (juce::AudioBuffer<float>& buffer, int numSamples)
+// The output file while it is being written: a hidden temporary beside the
+// target, moved into place only by commit().
+class OutputFile
 {
-    juce::int64 replaced = 0;
-    for (int c = 0; c < buffer.getNumChannels(); ++c)
+public:
+    OutputFile (juce::AudioFormat& format, const RenderRequest& request, double sampleRate, int channels)
+        : target (request.output), temporary (request.output, juce::TemporaryFile::useHiddenFile)
     {
-        auto* samples = buffer.getWritePointer (c);
-        for (int i = 0; i < numSamples; ++i)
-            if (! std::isfinite (samples[i]))
-            {
-                samples[i] = 0.0f;
-                ++replaced;
-            }
+        auto stream = std::make_unique<juce::FileOutputStream> (temporary.getFile());
+        if (! stream->openedOk())
+            fail ("cannot write to " + folderName() + ": " + stream->getStatus().getErrorMessage());
+        const int bits = request.floatOutput ? 32 : 24;
+        writer.reset (format.createWriterFor (stream.get(), sampleRate, (unsigned) channels, bits, {}, 0));
+        if (writer == nullptr)
+            fail ("cannot write " + juce::String (bits) + "-bit " + format.getFormatName() + " at "
+                  + juce::String (sampleRate) + " Hz");
+        outputStream = stream.release(); // the writer owns it now
     }
-    return replaced;
-}
+
+    void write (const juce::AudioBuffer<float>& block, int offset, int count)
+    {
+        if (! writer->writeFromAudioSampleBuffer (block, offset, count))
+            fail ("write error in " + folderName() + " (disk full?)");
+    }
+
+    void commit()
+    {
+        outputStream->flush();
+        if (outputStream->getStatus().failed())
+            fail ("write error in " + folderName() + ": " + outputStream->getStatus().getErrorMessage());
+        writer.reset(); // finalises the header and closes the file
+        if (temporary.getFile().getSize() == 0)
+            fail ("write error in " + folderName() + " (disk full?)");
+        if (! temporary.overwriteTargetFileWithTemporary())
+            fail ("cannot move the result into place at " + target.getFullPathName());
+    }
+
+private:
+    juce::String folderName() const { return target.getParentDirectory().getFullPathName(); }
+
+    juce::File target;
+    juce::TemporaryFile temporary;                   // deleted unless committed
+    std::unique_ptr<juce::AudioFormatWriter> writer; // closed before the temporary goes
+    juce::FileOutputStream* outputStream = nullptr;  // owned by the writer
+};
 } // namespace
 
-RenderSummary renderFile (juce::AudioProcessor& processor, const Options& options)
+RenderSummary renderFile (VocalixAudioProcessor& processor, const ProcessorFactory& makeProcessor,
+                          const RenderRequest& request)
 {
+    const auto startTime = juce::Time::getMillisecondCounterHiRes();
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
 
-    auto reader = openInput (formats, options.input);
-    checkOutputPath (options);
-    auto& outputFormat = outputFormatFor (formats, options);
+    auto reader = openInput (formats, request.input);
+    checkOutputPath (request);
+    auto& outputFormat = outputFormatFor (formats, request);
 
     RenderSummary summary;
     summary.sampleRate = reader->sampleRate;
     summary.channels = (int) reader->numChannels;
     // A truncated file is processed as far as it goes, never padded with silence.
-    const auto inputLength = measureInputLength (formats, options.input, *reader);
+    const auto inputLength = measureInputLength (formats, request.input, *reader);
     if (inputLength.available <= 0)
-        fail ("input file holds no audio: " + options.input.getFullPathName() + " (its header declares "
+        fail ("input file holds no audio: " + request.input.getFullPathName() + " (its header declares "
               + juce::String (inputLength.declared) + " sample frames, none of them present)");
     summary.lengthInSamples = inputLength.available;
     summary.declaredLengthInSamples = inputLength.declared;
 
-    const auto channelSet = summary.channels == 2 ? juce::AudioChannelSet::stereo() : juce::AudioChannelSet::mono();
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (channelSet);
-    layout.outputBuses.add (channelSet);
-    if (! processor.setBusesLayout (layout))
-        fail ("the processor refused a " + channelSet.getDescription() + " layout");
-
-    const int blockSize = options.blockSize;
-    processor.setNonRealtime (true);
-    processor.setRateAndBufferSizeDetails (summary.sampleRate, blockSize);
-    processor.prepareToPlay (summary.sampleRate, blockSize);
-    summary.latencySamples = processor.getLatencySamples();
-
-    juce::TemporaryFile temporary (options.output, juce::TemporaryFile::useHiddenFile);
-    std::unique_ptr<juce::AudioFormatWriter> writer;
-    juce::FileOutputStream* outputStream = nullptr; // owned by the writer
+    if (LevelPriming::automaticLevelInUse (processor))
     {
-        auto stream = std::make_unique<juce::FileOutputStream> (temporary.getFile());
-        if (! stream->openedOk())
-            fail ("cannot write to " + options.output.getParentDirectory().getFullPathName() + ": "
-                  + stream->getStatus().getErrorMessage());
-        const int bits = options.floatOutput ? 32 : 24;
-        writer.reset (outputFormat.createWriterFor (stream.get(), summary.sampleRate, (unsigned) summary.channels,
-                                                    bits, {}, 0));
-        if (writer == nullptr)
-            fail ("cannot write " + juce::String (bits) + "-bit " + outputFormat.getFormatName() + " at "
-                  + juce::String (summary.sampleRate) + " Hz");
-        outputStream = stream.release(); // the writer owns it now
+        summary.loudnessTargetLufs = LevelPriming::fileTargetLufs (processor);
+        auto measuringProcessor = makeProcessor();
+        summary.startingGainDb = LevelPriming::findStartingGain (*measuringProcessor, *reader, summary.lengthInSamples,
+                                                                 request.blockSize, request.interrupted);
     }
 
+    prepareProcessorFor (processor, summary.channels, summary.sampleRate, request.blockSize);
+    if (summary.startingGainDb)
+        processor.setAutomaticLevelStart (*summary.startingGainDb);
+    summary.latencySamples = processor.getLatencySamples();
+
+    OutputFile output (outputFormat, request, summary.sampleRate, summary.channels);
     LoudnessStats inputStats (summary.channels, summary.sampleRate);
-    LoudnessStats outputStats (summary.channels, summary.sampleRate);
-    ProgressBar progress (! options.quiet);
-    juce::AudioBuffer<float> block (summary.channels, blockSize);
-    juce::MidiBuffer midi;
+    LoudnessStats outputStats (summary.channels, summary.sampleRate,
+                               request.measureTruePeak || request.truePeakCeilingDb.has_value());
+    std::optional<TruePeakLimiter> limiter;
+    if (request.truePeakCeilingDb)
+        limiter.emplace (summary.channels, summary.sampleRate, *request.truePeakCeilingDb);
+    std::optional<LoudnessPlot> plot;
+    if (request.plotFile)
+        plot.emplace (summary.channels, summary.sampleRate, summary.lengthInSamples, summary.loudnessTargetLufs);
+    ProgressBar progress (request.showProgress);
 
-    // Feed the input followed by `latency` samples of silence, and drop the
-    // first `latency` output samples: the result lines up with the input.
-    const juce::int64 length = summary.lengthInSamples;
-    const juce::int64 total = length + summary.latencySamples;
-    juce::int64 written = 0;
-    for (juce::int64 position = 0; position < total; position += blockSize)
+    // The limiter delays by its look-ahead: its first samples are dropped and
+    // its tail is flushed at the end, so the output stays aligned.
+    int limiterSamplesToDrop = limiter ? limiter->latencySamples() : 0;
+    auto deliver = [&] (juce::AudioBuffer<float>& block, int offset, int count)
     {
-        const int n = (int) std::min<juce::int64> (blockSize, total - position);
-        block.setSize (summary.channels, n, false, false, true);
-        block.clear();
-        if (position < length)
+        if (limiter)
         {
-            const int fromFile = (int) std::min<juce::int64> (n, length - position);
-            if (! reader->read (&block, 0, fromFile, position, true, true))
-                fail ("read error in " + options.input.getFullPathName());
-            summary.nonFiniteSamplesReplaced += replaceNonFinite (block, fromFile);
-            inputStats.add (block, 0, fromFile);
+            limiter->process (block, offset, count);
+            const int dropped = std::min (count, limiterSamplesToDrop);
+            limiterSamplesToDrop -= dropped;
+            offset += dropped;
+            count -= dropped;
         }
+        if (count <= 0)
+            return;
+        output.write (block, offset, count);
+        outputStats.add (block, offset, count);
+        if (plot)
+            plot->addOutput (block, offset, count);
+    };
 
-        processor.processBlock (block, midi);
-
-        const juce::int64 firstKept = std::max<juce::int64> (position, summary.latencySamples);
-        const juce::int64 lastKept = std::min<juce::int64> (position + n, total);
-        if (lastKept > firstKept)
-        {
-            const int offset = (int) (firstKept - position);
-            const int count = (int) (lastKept - firstKept);
-            if (! writer->writeFromAudioSampleBuffer (block, offset, count))
-                fail ("write error in " + options.output.getParentDirectory().getFullPathName() + " (disk full?)");
-            outputStats.add (block, offset, count);
-            written += count;
-        }
-        progress.update (position + n, total);
+    StreamCallbacks callbacks;
+    callbacks.onInput = [&] (const juce::AudioBuffer<float>& block, int offset, int count)
+    {
+        inputStats.add (block, offset, count);
+        if (plot)
+            plot->addInput (block, offset, count);
+    };
+    callbacks.onOutput = deliver;
+    callbacks.onProgress = [&] (juce::int64 done, juce::int64 total) { progress.update (done, total); };
+    callbacks.interrupted = request.interrupted;
+    try
+    {
+        summary.nonFiniteSamplesReplaced = streamThroughProcessor (processor, *reader, summary.lengthInSamples,
+                                                                   request.blockSize, callbacks);
+    }
+    catch (const Interrupted&)
+    {
+        progress.finish();
+        throw;
+    }
+    catch (const std::exception& error)
+    {
+        progress.finish();
+        fail (juce::String (error.what()) + " in " + request.input.getFullPathName());
+    }
+    if (limiter)
+    {
+        juce::AudioBuffer<float> tail (summary.channels, limiter->latencySamples());
+        tail.clear();
+        deliver (tail, 0, tail.getNumSamples());
     }
     progress.finish();
     processor.releaseResources();
 
-    if (written != length)
-        fail ("internal error: wrote " + juce::String (written) + " of " + juce::String (length) + " samples");
-
-    outputStream->flush();
-    if (outputStream->getStatus().failed())
-        fail ("write error in " + options.output.getParentDirectory().getFullPathName() + ": "
-              + outputStream->getStatus().getErrorMessage());
-    writer.reset(); // finalises the header and closes the file
-    if (temporary.getFile().getSize() == 0)
-        fail ("write error in " + options.output.getParentDirectory().getFullPathName() + " (disk full?)");
-    if (! temporary.overwriteTargetFileWithTemporary())
-        fail ("cannot move the result into place at " + options.output.getFullPathName());
+    output.commit();
+    if (plot)
+        plot->write (*request.plotFile);
 
     summary.inputLoudness = inputStats.integratedLoudness();
     summary.outputLoudness = outputStats.integratedLoudness();
     summary.inputPeakDb = inputStats.samplePeakDb();
     summary.outputPeakDb = outputStats.samplePeakDb();
+    summary.outputTruePeakDb = outputStats.truePeakDb();
+    summary.seconds = (juce::Time::getMillisecondCounterHiRes() - startTime) / 1000.0;
     return summary;
 }

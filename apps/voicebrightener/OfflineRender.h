@@ -1,9 +1,24 @@
 #pragma once
 
-#include "Options.h"
+#include "processor/VocalixAudioProcessor.h"
 #include <juce_audio_formats/juce_audio_formats.h>
-#include <juce_audio_processors/juce_audio_processors.h>
+#include <atomic>
+#include <functional>
+#include <memory>
 #include <optional>
+
+struct RenderRequest
+{
+    juce::File input;
+    juce::File output;
+    int blockSize = 512;
+    bool floatOutput = false;
+    std::optional<double> truePeakCeilingDb; // the tool's own limiter, off when empty
+    bool measureTruePeak = false;            // for the report
+    std::optional<juce::File> plotFile;
+    bool showProgress = false;
+    const std::atomic<bool>* interrupted = nullptr;
+};
 
 struct RenderSummary
 {
@@ -15,11 +30,24 @@ struct RenderSummary
     juce::int64 nonFiniteSamplesReplaced = 0;
     std::optional<double> inputLoudness, outputLoudness;  // LUFS, integrated
     std::optional<double> inputPeakDb, outputPeakDb;      // dBFS, sample peak
+    std::optional<double> outputTruePeakDb;               // dBTP, when measured
+    std::optional<double> loudnessTargetLufs;             // when the automatic level was in use
+    std::optional<float> startingGainDb;                  // the automatic level's measured start
+    double seconds = 0.0;                                 // wall-clock time of the whole render
+
+    bool isTruncated() const noexcept { return lengthInSamples < declaredLengthInSamples; }
+    double audioSeconds() const noexcept { return sampleRate > 0 ? (double) lengthInSamples / sampleRate : 0.0; }
 };
+
+// Builds a fresh processor with the run's settings, for the measurement that
+// comes before the real render when the automatic level is on.
+using ProcessorFactory = std::function<std::unique_ptr<VocalixAudioProcessor>()>;
 
 // Runs the processor over the input file as a host's offline render would:
 // realistic blocks, the reported latency compensated so the output has the
 // input's length and alignment, the result written to a temporary file that
-// replaces the output only when complete. Throws std::runtime_error with a
-// message for the user.
-RenderSummary renderFile (juce::AudioProcessor& processor, const Options& options);
+// replaces the output only when complete (an interruption or error leaves
+// nothing behind). Throws std::runtime_error with a message for the user, or
+// Interrupted.
+RenderSummary renderFile (VocalixAudioProcessor& processor, const ProcessorFactory& makeProcessor,
+                          const RenderRequest& request);

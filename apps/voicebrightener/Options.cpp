@@ -14,34 +14,53 @@ bool parsePositiveInt (const juce::String& text, int& result)
 juce::String usageText()
 {
     return R"(Usage: voicebrightener [options] INPUT OUTPUT
+       voicebrightener [options] --output-dir DIR INPUT...
 
 Cleans up and levels recorded speech: noise reduction, automatic EQ, dynamic
 reduction, loudness, limiter. Reads WAV, AIFF or FLAC (mono or stereo, any
 rate) and writes the same format, rate and channel count, aligned with the
 input and of the same length.
 
+The second form processes many files: each INPUT is a file or a folder
+(searched recursively for .wav, .aif, .aiff and .flac); outputs keep their
+paths relative to the folder given, under DIR. Outputs that are newer than
+their input and were made with the same settings are skipped.
+
 Options:
   --set ID=VALUE      set a parameter by its ID (repeatable), for example
                       --set denoising_amount=40 --set autolevel_toggle=1
   --state FILE        load a saved plug-in state before applying --set
-  --save-state FILE   write the final plug-in state to FILE
-  --report FILE.json  write input and output loudness and peaks as JSON
+  --save-state FILE   write the final plug-in state to FILE (single file)
+  --report FILE.json  write loudness and peaks as JSON (one entry per file
+                      in batch form); "-" writes it to standard output
+  --true-peak DB      keep the output's true peak at or below DB dBTP with a
+                      look-ahead limiter (off by default), e.g. --true-peak -1
+  --plot FILE.png     draw input and output spectrograms and the output's
+                      short-term loudness (single file)
+  --output-dir DIR    batch form: write the outputs under DIR
+  --jobs N            batch form: files processed in parallel (default: cores)
+  --force             batch form: process files even when up to date
   --block-size N      host block size in samples (default 512)
   --float             write 32-bit float samples (WAV only; default 24-bit)
-  --quiet             no progress bar and no summary line
+  --quiet             no progress and no summary, only errors
+  --verbose           also show the model loader's messages
   --help              show this text
+
+With autolevel_toggle=1 the file is measured first and the automatic level
+starts where the file needs it, so the output lands on the loudness target.
 
 Parameters (ID: range, default):
   denoising_amount 0..100 (25)    eq_amount 0..100 (50)
   compressor_amount 0..100 (25)   loudness_amount -20..40 dB (0)
   denoising_toggle, eq_toggle, compressor_toggle, loudness_toggle: 0/1 (1)
-  autolevel_toggle 0/1 (0)        lufs_target 0..3 (2)
+  autolevel_toggle 0/1 (0)        lufs_target 0..3 (2): -14, -16, -23, -27 LUFS
   noise_expert, eq_expert, comp_expert, loudness_expert: 0..2 (1)
   expert_toggle 0/1 (0)  bypass 0/1 (0)  link_channels 0/1 (1)
 
-The tool's own messages go to standard error; model-loading messages go to
-standard output. Exit status 0 on success, 1 on any error (nothing is
-written then: the output appears only when complete).
+Messages, progress and summaries go to standard error; standard output carries
+only what is asked for (--report -). Exit status 0 on success, 1 if any file
+failed (nothing is written for it: an output appears only when complete),
+130 when interrupted.
 )";
 }
 
@@ -82,7 +101,8 @@ ParseResult parseOptions (const juce::StringArray& arguments)
             options.parameterSettings.emplace_back (value.upToFirstOccurrenceOf ("=", false, false).trim(),
                                                     value.fromFirstOccurrenceOf ("=", false, false).trim());
         }
-        else if (argument == "--state" || argument == "--save-state" || argument == "--report")
+        else if (argument == "--state" || argument == "--save-state" || argument == "--report" || argument == "--plot"
+                 || argument == "--output-dir")
         {
             if (! nextValue (value))
                 return result;
@@ -91,8 +111,44 @@ ParseResult parseOptions (const juce::StringArray& arguments)
                 options.stateToLoad = file;
             else if (argument == "--save-state")
                 options.stateToSave = file;
+            else if (argument == "--plot")
+                options.plotFile = file;
+            else if (argument == "--output-dir")
+                options.outputDir = file;
+            else if (value == "-")
+                options.reportToStandardOutput = true;
             else
                 options.reportFile = file;
+        }
+        else if (argument == "--jobs")
+        {
+            if (! nextValue (value))
+                return result;
+            if (! parsePositiveInt (value, options.jobs) || options.jobs > 1024)
+            {
+                result.error = "--jobs must be a whole number from 1 to 1024, got \"" + value + "\"";
+                return result;
+            }
+        }
+        else if (argument == "--true-peak")
+        {
+            if (! nextValue (value))
+                return result;
+            const auto ceiling = value.trim().getDoubleValue();
+            if (! value.trim().containsOnly ("-+.0123456789") || value.trim().isEmpty() || ceiling < -30.0 || ceiling > 0.0)
+            {
+                result.error = "--true-peak expects a ceiling in dBTP from -30 to 0, got \"" + value + "\"";
+                return result;
+            }
+            options.truePeakCeilingDb = ceiling;
+        }
+        else if (argument == "--force")
+        {
+            options.force = true;
+        }
+        else if (argument == "--verbose" || argument == "-v")
+        {
+            options.verbose = true;
         }
         else if (argument == "--block-size")
         {
@@ -126,6 +182,25 @@ ParseResult parseOptions (const juce::StringArray& arguments)
     if (options.showHelp)
         return result;
 
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+    if (options.isBatch())
+    {
+        if (positional.isEmpty())
+            result.error = "--output-dir needs at least one INPUT file or folder (see --help)";
+        else if (options.stateToSave)
+            result.error = "--save-state works on a single file only";
+        else if (options.plotFile)
+            result.error = "--plot works on a single file only";
+        for (const auto& name : positional)
+            options.inputs.add (cwd.getChildFile (name));
+        return result;
+    }
+    if (options.jobs > 0 || options.force)
+    {
+        result.error = "--jobs and --force need --output-dir";
+        return result;
+    }
+
     if (positional.size() != 2)
     {
         result.error = positional.size() < 2 ? "expected an INPUT and an OUTPUT file (see --help)"
@@ -133,7 +208,6 @@ ParseResult parseOptions (const juce::StringArray& arguments)
         return result;
     }
 
-    const auto cwd = juce::File::getCurrentWorkingDirectory();
     options.input = cwd.getChildFile (positional[0]);
     options.output = cwd.getChildFile (positional[1]);
     return result;

@@ -109,6 +109,18 @@ void VocalixAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSi
         engine->prepare (sampleRate, maximumBlockSize, settings);
 }
 
+void VocalixAudioProcessor::setAutomaticLevelStart (float gainDb) noexcept
+{
+    // The automatic gain's range is the "loudness_amount" range, which shows it.
+    const auto range = parameters.getParameterRange (ParameterIds::loudnessAmount);
+    const float startDb = std::isfinite (gainDb) ? range.getRange().clipValue (gainDb) : 0.0f;
+    for (auto* engine : { &rightEngine, &leftEngine, &monoEngine })
+    {
+        engine->autoLevelGainDb = startDb;
+        engine->appliedLoudnessGain = std::pow (10.0f, startDb / 20.0f); // as the gain stage computes it
+    }
+}
+
 void VocalixAudioProcessor::releaseResources()
 {
     for (auto* engine : { &rightEngine, &leftEngine, &monoEngine })

@@ -57,6 +57,11 @@ public:
     // thread also does this on a timer. For offline callers without a message loop.
     void publishAutomaticGain() { automaticGainPublisher.flush(); }
 
+    // Starts the automatic level at this gain (dB, clamped to its range) with
+    // no ramp, instead of at the last gain. For offline callers that measured
+    // the material first; call after prepareToPlay, with audio stopped.
+    void setAutomaticLevelStart (float gainDb) noexcept;
+
 private:
     struct RawParameters
     {

@@ -16,19 +16,35 @@ std::string_view equalisationText()
 {
     return { ModelData::equalisation_json, (size_t) ModelData::equalisation_jsonSize };
 }
+
+nn::Model::Logger& defaultLogger()
+{
+    static nn::Model::Logger logger;
+    return logger;
+}
+
+nn::Model::Logger orDefault (const nn::Model::Logger& logger)
+{
+    return logger ? logger : defaultLogger();
+}
 } // namespace
+
+void setDefaultLogger (nn::Model::Logger logger)
+{
+    defaultLogger() = std::move (logger);
+}
 
 // Function-local statics: C++ runs each initialiser once, even when several
 // threads arrive together, and retries it after an exception.
 std::shared_ptr<const nn::ModelDefinition> noiseReductionDefinition (const nn::Model::Logger& logger)
 {
-    static const auto definition = nn::Model::parse (noiseReductionText(), logger);
+    static const auto definition = nn::Model::parse (noiseReductionText(), orDefault (logger));
     return definition;
 }
 
 std::shared_ptr<const nn::ModelDefinition> equalisationDefinition (const nn::Model::Logger& logger)
 {
-    static const auto definition = nn::Model::parse (equalisationText(), logger);
+    static const auto definition = nn::Model::parse (equalisationText(), orDefault (logger));
     return definition;
 }
 
