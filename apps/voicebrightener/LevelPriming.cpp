@@ -62,25 +62,48 @@ std::optional<float> findStartingGain (VocalixAudioProcessor& measuringProcessor
     if (! inputLoudness)
         return std::nullopt;
 
-    // First guess: the processing leaves the loudness alone. Measuring at a
-    // gain near the final one lets the limiter act as it will in the real run.
-    const auto gainRange = measuringProcessor.getParameterTree().getParameterRange (ParameterIds::loudnessAmount);
+    const auto gainRange = measuringProcessor.getParameterTree().getParameterRange (ParameterIds::loudnessAmount).getRange();
     setParameter (measuringProcessor, ParameterIds::autolevelToggle, 0.0f);
-    setParameter (measuringProcessor, ParameterIds::loudnessAmount,
-                  gainRange.getRange().clipValue ((float) (target - *inputLoudness)));
-    const float measuredAtDb = rawParameter (measuringProcessor, ParameterIds::loudnessAmount);
 
-    prepareProcessorFor (measuringProcessor, (int) reader.numChannels, reader.sampleRate, blockSize);
-    LoudnessStats output ((int) reader.numChannels, reader.sampleRate);
-    StreamCallbacks callbacks;
-    callbacks.onOutput = [&] (juce::AudioBuffer<float>& block, int offset, int count) { output.add (block, offset, count); };
-    callbacks.interrupted = interrupted;
-    streamThroughProcessor (measuringProcessor, reader, length, blockSize, callbacks);
-    measuringProcessor.releaseResources();
+    // The output loudness at the fixed gain the parameter holds.
+    auto outputLoudness = [&]() -> std::optional<double>
+    {
+        prepareProcessorFor (measuringProcessor, (int) reader.numChannels, reader.sampleRate, blockSize);
+        LoudnessStats output ((int) reader.numChannels, reader.sampleRate);
+        StreamCallbacks callbacks;
+        callbacks.onOutput = [&] (juce::AudioBuffer<float>& block, int offset, int count) { output.add (block, offset, count); };
+        callbacks.interrupted = interrupted;
+        streamThroughProcessor (measuringProcessor, reader, length, blockSize, callbacks);
+        measuringProcessor.releaseResources();
+        return output.integratedLoudness();
+    };
 
-    const auto outputLoudness = output.integratedLoudness();
-    if (! outputLoudness)
-        return std::nullopt;
-    return gainRange.getRange().clipValue ((float) (measuredAtDb + target - *outputLoudness));
+    // Loudness rises dB for dB with the gain until the limiter and the final
+    // clipper take their share; a secant step finds the gain where it meets
+    // the target. First guess: the processing leaves the loudness alone.
+    float gainDb = gainRange.clipValue ((float) (target - *inputLoudness));
+    std::optional<float> previousGainDb;
+    double previousLoudness = 0.0;
+    for (int pass = 0; pass < maximumPasses; ++pass)
+    {
+        setParameter (measuringProcessor, ParameterIds::loudnessAmount, gainDb);
+        gainDb = rawParameter (measuringProcessor, ParameterIds::loudnessAmount); // in the parameter's 0.1 dB steps
+        const auto loudness = outputLoudness();
+        if (! loudness)
+            return std::nullopt;
+        const double error = target - *loudness;
+        if (std::abs (error) <= closeEnoughLu)
+            break;
+        double slope = 1.0;
+        if (previousGainDb && std::abs (gainDb - *previousGainDb) > 0.05f)
+            slope = juce::jlimit (0.2, 1.0, (*loudness - previousLoudness) / (double) (gainDb - *previousGainDb));
+        previousGainDb = gainDb;
+        previousLoudness = *loudness;
+        const float nextGainDb = gainRange.clipValue ((float) (gainDb + error / slope));
+        if (nextGainDb == gainDb)
+            break; // at the end of the range
+        gainDb = nextGainDb;
+    }
+    return gainDb;
 }
 } // namespace LevelPriming

@@ -20,14 +20,19 @@ bool automaticLevelInUse (VocalixAudioProcessor& processor);
 double fileTargetLufs (VocalixAudioProcessor& processor);
 
 // The automatic level's starting gain in dB for this file, found by running
-// a fresh processor with the same settings over the file's opening at a fixed
-// gain (the stages before the gain do not depend on it) and correcting that
-// gain by the error the output shows. Empty when the file holds nothing loud
-// enough to measure.
+// a processor with the same settings over the file's opening at a fixed gain
+// (the stages before the gain do not depend on it) and correcting that gain
+// by the error the output shows. Empty when the file holds nothing loud
+// enough to measure. The measuring processor is not fit for the real render
+// afterwards: it carries the opening's state.
 std::optional<float> findStartingGain (VocalixAudioProcessor& measuringProcessor, juce::AudioFormatReader& reader,
                                        juce::int64 fileLength, int blockSize, const std::atomic<bool>* interrupted);
 
 // Seconds from the start of a file that the measurement covers; the
 // controller follows the rest by itself.
-inline constexpr double measuredSeconds = 60.0;
+inline constexpr double measuredSeconds = 30.0;
+// The measurement is repeated, each time closer, until the output lands this
+// close to the target or the passes run out.
+inline constexpr int maximumPasses = 3;
+inline constexpr double closeEnoughLu = 0.25;
 } // namespace LevelPriming

@@ -6,6 +6,12 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 namespace cli_test
 {
@@ -28,6 +34,56 @@ inline RunResult runTool (const juce::StringArray& arguments)
     result.exitCode = (int) process.getExitCode();
     return result;
 }
+
+// The tool as its own process with standard output and standard error in
+// files, for tests that look at the two streams apart or send it signals.
+class ToolProcess
+{
+public:
+    ToolProcess (const juce::StringArray& arguments, const juce::File& standardOutput, const juce::File& standardError)
+    {
+        std::vector<std::string> words { VB_CLI_PATH };
+        for (const auto& argument : arguments)
+            words.push_back (argument.toStdString());
+        std::vector<char*> argv;
+        for (auto& word : words)
+            argv.push_back (word.data());
+        argv.push_back (nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init (&actions);
+        posix_spawn_file_actions_addopen (&actions, 1, standardOutput.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen (&actions, 2, standardError.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+            pid = -1;
+        posix_spawn_file_actions_destroy (&actions);
+    }
+
+    bool started() const { return pid > 0; }
+    void signal (int number) const { kill (pid, number); }
+
+    // The exit status, or 128 + the signal that ended the process.
+    int wait()
+    {
+        int status = 0;
+        if (pid <= 0 || waitpid (pid, &status, 0) != pid)
+            return -1;
+        pid = -1;
+        return WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+    }
+
+    ~ToolProcess()
+    {
+        if (pid > 0)
+        {
+            kill (pid, SIGKILL);
+            waitpid (pid, nullptr, 0);
+        }
+    }
+
+private:
+    pid_t pid = -1;
+};
 
 struct AudioData
 {
@@ -88,5 +144,6 @@ protected:
     void TearDown() override { folder.deleteRecursively(); }
 
     juce::String path (const char* name) const { return folder.getChildFile (name).getFullPathName(); }
+    juce::String path (const juce::String& name) const { return folder.getChildFile (name).getFullPathName(); }
 };
 } // namespace cli_test

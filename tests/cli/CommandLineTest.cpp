@@ -150,3 +150,32 @@ TEST_F (CommandLine, NonFiniteAndHugeSamplesAreTamed)
         ASSERT_LE (std::abs (sample), 1.0f) << i;
     }
 }
+
+// Standard output is the user's: nothing there unless asked for (--report -),
+// and the model loader speaks on standard error only with --verbose.
+TEST_F (CommandLine, StandardOutputCarriesOnlyWhatIsAskedFor)
+{
+    ASSERT_TRUE (writeAudio (folder.getChildFile ("in.wav"), testSignal (1, 4800, 48000), 48000));
+    struct Case { const char* name; juce::StringArray arguments; bool modelMessages; bool jsonOnStandardOutput; };
+    const Case cases[] = {
+        { "default", {}, false, false },
+        { "verbose", { "--verbose" }, true, false },
+        { "report to standard output", { "--report", "-" }, false, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto arguments = c.arguments;
+        arguments.addArray ({ path ("in.wav"), path ("out.wav") });
+        ToolProcess tool (arguments, folder.getChildFile ("stdout.txt"), folder.getChildFile ("stderr.txt"));
+        ASSERT_EQ (tool.wait(), 0);
+        const auto standardOutput = folder.getChildFile ("stdout.txt").loadFileAsString();
+        const auto standardError = folder.getChildFile ("stderr.txt").loadFileAsString();
+        EXPECT_EQ (standardError.contains ("Model"), c.modelMessages) << standardError;
+        EXPECT_TRUE (standardError.contains ("x real time")) << "the summary gives the speed";
+        if (c.jsonOnStandardOutput)
+            EXPECT_EQ ((int) juce::JSON::parse (standardOutput)["channels"], 1) << standardOutput;
+        else
+            EXPECT_TRUE (standardOutput.isEmpty()) << standardOutput;
+    }
+}

@@ -1,0 +1,141 @@
+#include "CommandLineFixture.h"
+#include "dynamics/TestSignals.h"
+
+#include <ebur128.h>
+#include <juce_graphics/juce_graphics.h>
+
+using namespace cli_test;
+
+namespace
+{
+struct Measured
+{
+    double integratedLufs = -HUGE_VAL;
+    double truePeakDb = -HUGE_VAL;
+};
+
+// Measured with libebur128, independently of the tool's own report.
+Measured measure (const juce::AudioBuffer<float>& buffer, double rate)
+{
+    const int channels = buffer.getNumChannels();
+    auto* state = ebur128_init ((unsigned) channels, (unsigned long) rate, EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK);
+    if (channels == 1)
+        ebur128_set_channel (state, 0, EBUR128_CENTER);
+    std::vector<float> interleaved ((size_t) (buffer.getNumSamples() * channels));
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+        for (int c = 0; c < channels; ++c)
+            interleaved[(size_t) (i * channels + c)] = buffer.getSample (c, i);
+    ebur128_add_frames_float (state, interleaved.data(), (size_t) buffer.getNumSamples());
+    Measured result;
+    ebur128_loudness_global (state, &result.integratedLufs);
+    double peak = 0.0;
+    for (int c = 0; c < channels; ++c)
+    {
+        double channelPeak = 0.0;
+        ebur128_true_peak (state, (unsigned) c, &channelPeak);
+        peak = std::max (peak, channelPeak);
+    }
+    result.truePeakDb = 20.0 * std::log10 (peak);
+    ebur128_destroy (&state);
+    return result;
+}
+
+juce::AudioBuffer<float> speechLikeClip (int channels, double seconds, float gainDb, std::uint32_t seed)
+{
+    constexpr double rate = 48000.0;
+    const auto samples = testsignals::speechLike (rate, (int) (seconds * rate), seed);
+    juce::AudioBuffer<float> buffer (channels, (int) samples.size());
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample (c, i, samples[(size_t) i] * juce::Decibels::decibelsToGain (gainDb));
+    return buffer;
+}
+
+class OfflineLoudness : public CommandLine
+{
+};
+} // namespace
+
+// The automatic level is measured in before the render starts, so even a
+// clip of a few seconds, far from the target, comes out on it.
+TEST_F (OfflineLoudness, ShortClipsLandOnTheTarget)
+{
+    struct Case { const char* name; int channels; double seconds; float gainDb; int choice; double targetLufs; };
+    const Case cases[] = {
+        { "3 s quiet mono to -16", 1, 3.0, -20.0f, 1, -16.0 },
+        { "5 s loud mono to -23", 1, 5.0, 6.0f, 2, -23.0 },
+        { "4 s quiet stereo to -16", 2, 4.0, -14.0f, 1, -16.0 },
+        { "8 s mono to -23", 1, 8.0, -8.0f, 2, -23.0 },
+    };
+    std::uint32_t seed = 1;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (writeAudio (folder.getChildFile ("clip.wav"), speechLikeClip (c.channels, c.seconds, c.gainDb, seed++), 48000));
+        const auto result = runTool ({ "--quiet", "--set", "autolevel_toggle=1", "--set", "lufs_target=" + juce::String (c.choice),
+                                       path ("clip.wav"), path ("out.wav") });
+        ASSERT_EQ (result.exitCode, 0) << result.output;
+        const auto output = readAudio (folder.getChildFile ("out.wav"));
+        EXPECT_NEAR (measure (output.buffer, output.sampleRate).integratedLufs, c.targetLufs, 1.0);
+    }
+}
+
+// The look-ahead stage holds the true peak under the ceiling as a BS.1770
+// meter measures it, and changes nothing where the signal stays below it.
+TEST_F (OfflineLoudness, TruePeakCeilingHolds)
+{
+    // Speech with a strong high tone, pushed hard into the processor's
+    // sample-based limiter and clipper, whose output then peaks between
+    // samples well above its sample peak.
+    auto clip = speechLikeClip (2, 4.0, 0.0f, 11);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < clip.getNumSamples(); ++i)
+            clip.addSample (c, i, 0.3f * (float) std::sin (juce::MathConstants<double>::twoPi * 11990.0 * i / 48000.0));
+    ASSERT_TRUE (writeAudio (folder.getChildFile ("hot.wav"), clip, 48000));
+    const juce::StringArray common { "--quiet", "--set", "loudness_amount=20", path ("hot.wav") };
+
+    auto unlimitedArguments = common;
+    unlimitedArguments.add (path ("free.wav"));
+    ASSERT_EQ (runTool (unlimitedArguments).exitCode, 0);
+    const auto unlimited = readAudio (folder.getChildFile ("free.wav"));
+    const auto unlimitedPeak = measure (unlimited.buffer, 48000).truePeakDb;
+
+    ASSERT_GT (unlimitedPeak, -1.0) << "the test signal must need the limiter";
+    for (double ceiling : { -1.0, -2.5 })
+    {
+        SCOPED_TRACE (ceiling);
+        auto arguments = common;
+        arguments.addArray ({ "--true-peak", juce::String (ceiling), "--report", path ("report.json"), path ("limited.wav") });
+        const auto result = runTool (arguments);
+        ASSERT_EQ (result.exitCode, 0) << result.output;
+        const auto limited = readAudio (folder.getChildFile ("limited.wav"));
+        ASSERT_EQ (limited.buffer.getNumSamples(), clip.getNumSamples());
+        const auto measured = measure (limited.buffer, 48000);
+        EXPECT_LE (measured.truePeakDb, ceiling);
+        EXPECT_GT (measured.truePeakDb, ceiling - 0.5) << "limits to the ceiling, not far below";
+        const double reported = juce::JSON::parse (folder.getChildFile ("report.json"))["output"]["true_peak_dbtp"];
+        EXPECT_NEAR (reported, measured.truePeakDb, 0.01);
+    }
+
+    // A ceiling above every peak leaves the audio as it was, aligned.
+    auto arguments = common;
+    arguments.addArray ({ "--true-peak", "0", path ("untouched.wav") });
+    ASSERT_EQ (runTool (arguments).exitCode, 0);
+    const auto untouched = readAudio (folder.getChildFile ("untouched.wav"));
+    float worst = 0.0f;
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < clip.getNumSamples(); ++i)
+            worst = std::max (worst, std::abs (untouched.buffer.getSample (c, i) - unlimited.buffer.getSample (c, i)));
+    EXPECT_LT (worst, 1.0e-6f);
+}
+
+TEST_F (OfflineLoudness, PictureIsWrittenWithItsSize)
+{
+    ASSERT_TRUE (writeAudio (folder.getChildFile ("clip.wav"), speechLikeClip (1, 3.0, 0.0f, 5), 48000));
+    const auto result = runTool ({ "--quiet", "--set", "autolevel_toggle=1", "--plot", path ("picture.png"), path ("clip.wav"), path ("out.wav") });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    const auto image = juce::ImageFileFormat::loadFrom (folder.getChildFile ("picture.png"));
+    ASSERT_TRUE (image.isValid());
+    EXPECT_EQ (image.getWidth(), 1200);
+    EXPECT_EQ (image.getHeight(), 860);
+}
