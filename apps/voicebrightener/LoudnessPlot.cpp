@@ -136,6 +136,9 @@ LoudnessPlot::LoudnessPlot (int numChannels, double sampleRate, juce::int64 leng
       input (std::make_unique<Spectrogram> (sampleRate, lengthInSamples)),
       output (std::make_unique<Spectrogram> (sampleRate, lengthInSamples)),
       meter (ebur128_init ((unsigned) numChannels, (unsigned long) sampleRate, EBUR128_MODE_S)),
+      // A 3 s window says most about speech; on a short file it would
+      // leave hardly anything to draw, so the 400 ms window stands in.
+      windowSeconds ((double) lengthInSamples / sampleRate >= 6.0 ? 3.0 : 0.4),
       samplesPerReading ((int) std::lround (readingSeconds * sampleRate)),
       samplesToNextReading (samplesPerReading)
 {
@@ -169,8 +172,12 @@ void LoudnessPlot::addOutput (const juce::AudioBuffer<float>& block, int offset,
         samplesToNextReading -= n;
         if (samplesToNextReading == 0)
         {
+            // Readings whose window still reaches back before the start would
+            // show a rise that is not in the audio.
             double lufs = -HUGE_VAL;
-            ebur128_loudness_shortterm (meter.get(), &lufs);
+            const bool windowFull = (double) (shortTermLufs.size() + 1) * readingSeconds >= windowSeconds - 1.0e-9;
+            if (windowFull)
+                windowSeconds >= 3.0 ? ebur128_loudness_shortterm (meter.get(), &lufs) : ebur128_loudness_momentary (meter.get(), &lufs);
             shortTermLufs.push_back ((float) lufs);
             samplesToNextReading = samplesPerReading;
         }
@@ -217,7 +224,7 @@ void LoudnessPlot::write (const juce::File& file) const
     drawSpectrogram (*input, 40, "Input");
     drawSpectrogram (*output, 40 + spectrumRows + 36, "Output (same colour scale, " + juce::String ((int) dynamicRangeDb) + " dB range)");
 
-    // Short-term loudness (3 s window) of the output against the target.
+    // Short-term loudness of the output against the target.
     const int loudnessTop = 40 + 2 * (spectrumRows + 36);
     const int loudnessHeight = height - loudnessTop - 40;
     auto yOf = [&] (float lufs)
@@ -227,7 +234,8 @@ void LoudnessPlot::write (const juce::File& file) const
     };
     g.setColour (textColour);
     g.setFont (font (15.0f, true));
-    g.drawText ("Output short-term loudness (LUFS)" + (target ? ", target " + juce::String (*target, 0) + " LUFS" : juce::String()),
+    g.drawText ("Output loudness (LUFS, " + juce::String (windowSeconds >= 3.0 ? "3 s" : "400 ms") + " window)"
+                    + (target ? ", target " + juce::String (*target, 0) + " LUFS" : juce::String()),
                 plotLeft, loudnessTop - 22, plotWidth, 20, juce::Justification::left);
     g.setColour (juce::Colour (0xff22222c));
     g.fillRect (plotLeft, loudnessTop, plotWidth, loudnessHeight);

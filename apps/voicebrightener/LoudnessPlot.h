@@ -37,6 +37,7 @@ private:
     std::optional<double> target;
     std::unique_ptr<Spectrogram> input, output;
     std::unique_ptr<ebur128_state, Free> meter;
+    double windowSeconds;
     std::vector<float> interleaved;
     int samplesPerReading;
     int samplesToNextReading;
