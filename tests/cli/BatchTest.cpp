@@ -1,6 +1,7 @@
 #include "CommandLineFixture.h"
 
 #include <csignal>
+#include <unistd.h>
 
 using namespace cli_test;
 
@@ -45,11 +46,20 @@ TEST_F (Batch, FolderTreeSkipAndForce)
     ASSERT_TRUE (writeAudio (in().getChildFile ("sub/b.flac"), testSignal (2, 22050, 44100), 44100));
     ASSERT_TRUE (writeAudio (in().getChildFile ("sub/deeper/c.aiff"), testSignal (1, 16000, 32000), 32000));
     ASSERT_TRUE (in().getChildFile ("sub/broken.wav").replaceWithText ("RIFF but not really a wave file"));
+    // A copy cut short: processed as far as it goes, and the report says so.
+    ASSERT_TRUE (writeAudio (in().getChildFile ("cut.wav"), testSignal (1, 24000, 48000), 48000));
+    const auto cut = in().getChildFile ("cut.wav");
+    ASSERT_EQ (truncate (cut.getFullPathName().toRawUTF8(), cut.getSize() / 2), 0);
     ASSERT_TRUE (in().getChildFile ("notes.txt").replaceWithText ("not audio, not picked up"));
 
     const auto first = runBatch ({}, 1);
     EXPECT_EQ (statuses (first), (std::map<juce::String, juce::String> {
-        { "a.wav", "done" }, { "sub/b.flac", "done" }, { "sub/deeper/c.aiff", "done" }, { "sub/broken.wav", "failed" } }));
+        { "a.wav", "done" }, { "cut.wav", "done" }, { "sub/b.flac", "done" }, { "sub/deeper/c.aiff", "done" }, { "sub/broken.wav", "failed" } }));
+    const auto cutEntry = first["files"][1];
+    ASSERT_EQ (cutEntry["name"].toString(), "cut.wav");
+    EXPECT_TRUE ((bool) cutEntry["input"]["truncated"]);
+    EXPECT_EQ ((int) cutEntry["input"]["declared_length_samples"], 24000);
+    EXPECT_LT (readAudio (out().getChildFile ("cut.wav")).buffer.getNumSamples(), 12100);
     struct Expected { const char* name; int channels; int length; double rate; const char* format; };
     for (const auto& e : { Expected { "a.wav", 1, 24000, 48000, "WAV file" }, Expected { "sub/b.flac", 2, 22050, 44100, "FLAC file" },
                            Expected { "sub/deeper/c.aiff", 1, 16000, 32000, "AIFF file" } })
@@ -63,13 +73,16 @@ TEST_F (Batch, FolderTreeSkipAndForce)
     }
     EXPECT_FALSE (out().getChildFile ("sub/broken.wav").exists());
     EXPECT_FALSE (out().getChildFile ("notes.txt").exists());
-    EXPECT_TRUE (folder.getChildFile ("stderr.txt").loadFileAsString().contains ("broken.wav")) << "the failure is listed";
+    const auto messages = folder.getChildFile ("stderr.txt").loadFileAsString();
+    EXPECT_TRUE (messages.contains ("broken.wav")) << "the failure is listed";
+    EXPECT_TRUE (messages.contains ("cut.wav is truncated")) << messages;
     EXPECT_EQ ((int) first["summary"]["failed"], 1);
 
     const auto aWritten = out().getChildFile ("a.wav").getLastModificationTime();
     const auto second = runBatch ({}, 1);
     EXPECT_EQ (statuses (second), (std::map<juce::String, juce::String> {
-        { "a.wav", "skipped" }, { "sub/b.flac", "skipped" }, { "sub/deeper/c.aiff", "skipped" }, { "sub/broken.wav", "failed" } }));
+        { "a.wav", "skipped" }, { "cut.wav", "skipped" }, { "sub/b.flac", "skipped" }, { "sub/deeper/c.aiff", "skipped" },
+        { "sub/broken.wav", "failed" } }));
     EXPECT_EQ (out().getChildFile ("a.wav").getLastModificationTime(), aWritten);
     // A skipped file's entry still carries its measurements.
     EXPECT_TRUE (second["files"][0]["output"]["integrated_lufs"].isDouble()) << juce::JSON::toString (second["files"][0]);
