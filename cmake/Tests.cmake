@@ -15,8 +15,9 @@ foreach(area_dir ${VB_TEST_AREAS})
     endif()
     get_filename_component(area "${area_dir}" NAME)
     file(GLOB area_sources CONFIGURE_DEPENDS "${area_dir}/*.cpp")
-    # realhost/ is a plug-in host with its own JUCE build (cmake/HostTests.cmake).
-    if(NOT area_sources OR area STREQUAL "fixtures" OR area STREQUAL "support" OR area STREQUAL "realhost")
+    # realhost/ is a plug-in host with its own JUCE build (cmake/HostTests.cmake);
+    # fuzz/ holds libFuzzer targets (cmake/Fuzzing.cmake).
+    if(NOT area_sources OR area MATCHES "^(fixtures|support|realhost|fuzz)$")
         continue()
     endif()
     file(GLOB support_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/support/*.cpp")

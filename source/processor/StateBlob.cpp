@@ -1,4 +1,7 @@
 #include "processor/StateBlob.h"
+#include "processor/WellFormedXml.h"
+
+#include <string_view>
 
 namespace StateBlob
 {
@@ -34,7 +37,17 @@ std::unique_ptr<juce::XmlElement> read (const void* data, int sizeInBytes)
     if (declaredLength <= 0)
         return {};
 
-    const auto textLength = juce::jmin (declaredLength, sizeInBytes - 8);
-    return juce::parseXML (juce::String::fromUTF8 (bytes + 8, textLength));
+    // The text also ends at a zero byte, as it always has: the blob's own
+    // terminator is part of it when the declared length runs past the data.
+    std::string_view text (bytes + 8, (size_t) juce::jmin (declaredLength, sizeInBytes - 8));
+    text = text.substr (0, text.find ('\0'));
+    if (! WellFormedXml::check (text))
+        return {};
+
+    juce::XmlDocument document (juce::String::fromUTF8 (text.data(), (int) text.size()));
+    auto xml = document.getDocumentElement();
+    if (document.getLastParseError().isNotEmpty())
+        return {};
+    return xml;
 }
 } // namespace StateBlob

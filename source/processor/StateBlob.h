@@ -11,6 +11,6 @@ inline constexpr juce::uint32 magicNumber = 0x21324356;
 void write (const juce::XmlElement& xml, juce::MemoryBlock& destination);
 
 // The parsed XML, or nullptr for a blob that is too short, has the wrong
-// magic number, declares no text or does not parse.
+// magic number, declares no text, or whose text is not well-formed XML.
 std::unique_ptr<juce::XmlElement> read (const void* data, int sizeInBytes);
 } // namespace StateBlob

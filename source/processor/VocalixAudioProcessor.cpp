@@ -3,6 +3,7 @@
 #include "processor/ParameterIds.h"
 #include "processor/ParameterLayout.h"
 #include "processor/StateBlob.h"
+#include "processor/StateRestore.h"
 
 #include <cmath>
 
@@ -275,9 +276,10 @@ void VocalixAudioProcessor::getStateInformation (juce::MemoryBlock& destination)
 void VocalixAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     const auto xml = StateBlob::read (data, sizeInBytes);
-    if (xml == nullptr || ! xml->hasTagName (stateTreeType))
+    if (xml == nullptr)
         return;
-    parameters.replaceState (juce::ValueTree::fromXml (*xml));
+    if (auto tree = StateRestore::treeToRestore (*xml, parameters))
+        parameters.replaceState (*tree);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

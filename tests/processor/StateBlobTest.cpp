@@ -106,7 +106,7 @@ TEST (StateBlob, RestoreRules)
         { R"(<Talkwerks><PARAM id="lufs_target" value="7"/></Talkwerks>)", "lufs_target", 3.0f },
         { R"(<Talkwerks><PARAM id="loudness_amount" value="-50"/></Talkwerks>)", "loudness_amount", -20.0f },
         { R"(<Talkwerks><PARAM id="noise_expert" value="9"/></Talkwerks>)", "noise_expert", 2.0f },
-        { R"(<Talkwerks><PARAM id="no_such_thing" value="3"/></Talkwerks>)", "compressor_amount", 25.0f },
+        { R"(<Talkwerks><PARAM id="no_such_thing" value="3"/><PARAM id="eq_amount" value="80"/></Talkwerks>)", "compressor_amount", 25.0f },
     };
 
     for (const auto& c : cases)
