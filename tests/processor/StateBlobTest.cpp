@@ -199,3 +199,23 @@ TEST (StateBlob, RandomBytesNeverCrash)
         EXPECT_LE (parameter->getValue(), 1.0f);
     }
 }
+
+// The fuzzer's seeds (tests/fuzz/state-corpus) must stay real saved states.
+TEST (StateBlob, FuzzerSeedsAreStatesThePluginRestores)
+{
+    auto restoreSeed = [] (VocalixAudioProcessor& processor, const char* name)
+    {
+        juce::MemoryBlock seed;
+        ASSERT_TRUE (juce::File (VB_SOURCE_DIR "/tests/fuzz/state-corpus").getChildFile (name).loadFileAsData (seed));
+        processor.setStateInformation (seed.getData(), (int) seed.getSize());
+    };
+    ProcessorFixture fresh;
+    ProcessorFixture fixture;
+    fixture.set ("eq_amount", 33.0f);
+    restoreSeed (fixture.processor, "defaults.bin");
+    EXPECT_EQ (allValues (fixture.processor), allValues (fresh.processor));
+
+    restoreSeed (fixture.processor, "changed.bin");
+    EXPECT_FLOAT_EQ (fixture.get ("loudness_amount"), -7.5f);
+    EXPECT_FLOAT_EQ (fixture.get ("link_channels"), 0.0f);
+}
