@@ -1,5 +1,5 @@
-# Real-host tests: a plug-in host of our own loads the BUILT VST3 and LV2
-# bundles through juce::AudioPluginFormatManager, as a DAW does. It is a host,
+# Real-host tests: a plug-in host of our own loads the BUILT VST3 and the two
+# LV2 bundles (mono, stereo) through juce::AudioPluginFormatManager, as a DAW does. It is a host,
 # not the plug-in, so it compiles its own JUCE with hosting switched on and
 # links nothing of vb::core.
 if(NOT TARGET VoiceBrightener_VST3 OR NOT TARGET VoiceBrightener_LV2)
@@ -8,7 +8,6 @@ endif()
 
 set(VB_BUILT_VST3 "${CMAKE_BINARY_DIR}/VoiceBrightener_artefacts/$<CONFIG>/VST3/VoiceBrightener.vst3")
 set(VB_BUILT_LV2_DIR "${CMAKE_BINARY_DIR}/VoiceBrightener_artefacts/$<CONFIG>/LV2")
-set(VB_LV2_URI "https://quillmark.example/plugins/voicebrightener")
 
 # A home folder of the tests' own: hosts also scan ~/.lv2 and the editor keeps
 # its settings under the home folder, so an installed copy or a user's settings
@@ -38,8 +37,11 @@ if(VB_REALHOST_SOURCES)
         juce::juce_recommended_config_flags
         GTest::gtest)
     target_link_libraries(vb_host_tests PRIVATE ${CMAKE_DL_LIBS})
+    # On the test sources only, so the host's JUCE objects stay as they were.
+    set_source_files_properties(${VB_REALHOST_SOURCES} PROPERTIES
+        COMPILE_DEFINITIONS VB_LV2_STEREO_URI="${VB_LV2_STEREO_URI}")
     target_compile_options(vb_host_tests PRIVATE -Wno-dangling-pointer)
-    add_dependencies(vb_host_tests VoiceBrightener_VST3 VoiceBrightener_LV2)
+    add_dependencies(vb_host_tests VoiceBrightener_VST3 VoiceBrightener_LV2 VoiceBrightenerStereo_LV2)
 
     gtest_discover_tests(vb_host_tests
         TEST_PREFIX "realhost."
@@ -58,17 +60,17 @@ if(VB_REALHOST_SOURCES)
     endif()
 endif()
 
-# lilv hosts (Ardour, Carla, jalv) must find the bundle, its URI and its ports.
+# lilv hosts (Ardour, Carla, jalv) must find both bundles, their URIs and ports.
 find_program(LV2LS lv2ls)
 find_program(LV2INFO lv2info)
 if(LV2LS AND LV2INFO)
     add_test(NAME lv2.BundleIsWellFormedForLilv
-        COMMAND sh "${CMAKE_SOURCE_DIR}/tests/realhost/check-lv2-bundle.sh" "${VB_BUILT_LV2_DIR}" "${VB_LV2_URI}")
+        COMMAND sh "${CMAKE_SOURCE_DIR}/tests/realhost/check-lv2-bundle.sh" "${VB_BUILT_LV2_DIR}" "${VB_LV2_URI}" "${VB_LV2_STEREO_URI}")
 endif()
 
-# The installer into a throw-away home: both bundles land where hosts look,
-# lilv finds the LV2 there without LV2_PATH, and uninstalling removes them.
+# The installer into a throw-away home: all bundles land where hosts look,
+# lilv finds both LV2s there without LV2_PATH, and uninstalling removes them.
 add_test(NAME install.PluginsIntoTheHomeFolder
     COMMAND sh "${CMAKE_SOURCE_DIR}/tests/realhost/check-install.sh"
         "${CMAKE_SOURCE_DIR}/scripts/install-plugins.sh" "${CMAKE_BINARY_DIR}" "${VB_LV2_URI}"
-        "${CMAKE_BINARY_DIR}/install-test-home" "${VB_BUILT_VST3}")
+        "${VB_LV2_STEREO_URI}" "${CMAKE_BINARY_DIR}/install-test-home" "${VB_BUILT_VST3}")

@@ -3,18 +3,20 @@
 # folder is read when installing, not when configuring, so a build folder
 # can be installed by whoever runs the command. VB_VST3_DIR and VB_LV2_DIR in
 # the environment override the destinations (as scripts/install-plugins.sh does).
-foreach(format VST3 LV2)
-    if(NOT TARGET VoiceBrightener_${format})
+foreach(plugin VoiceBrightener_VST3 VoiceBrightener_LV2 VoiceBrightenerStereo_LV2)
+    if(NOT TARGET ${plugin})
         continue()
     endif()
+    string(REGEX REPLACE "_.*" "" name "${plugin}")
+    string(REGEX REPLACE ".*_" "" format "${plugin}")
     string(TOLOWER "${format}" suffix)
-    set(bundle "${CMAKE_BINARY_DIR}/VoiceBrightener_artefacts/$<CONFIG>/${format}/VoiceBrightener.${suffix}")
+    set(bundle "${CMAKE_BINARY_DIR}/VoiceBrightener_artefacts/$<CONFIG>/${format}/${name}.${suffix}")
     install(CODE "
         set(destination \"\$ENV{VB_${format}_DIR}\")
         if(NOT destination)
             set(destination \"\$ENV{HOME}/.${suffix}\")
         endif()
-        file(REMOVE_RECURSE \"\${destination}/VoiceBrightener.${suffix}\")
+        file(REMOVE_RECURSE \"\${destination}/${name}.${suffix}\")
         file(INSTALL \"${bundle}\" DESTINATION \"\${destination}\" USE_SOURCE_PERMISSIONS)
         " COMPONENT plugins)
 endforeach()

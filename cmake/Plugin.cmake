@@ -82,8 +82,11 @@ target_include_directories(VoiceBrightener INTERFACE
 target_compile_definitions(VoiceBrightener INTERFACE
     $<TARGET_PROPERTY:VoiceBrightener,COMPILE_DEFINITIONS>)
 
+# Hosts keep LV2 plug-ins in projects by URI: never change these.
+set(VB_LV2_URI "https://quillmark.example/plugins/voicebrightener")
+set(VB_LV2_STEREO_URI "https://quillmark.example/plugins/voicebrightener-stereo")
+
 # Debian's JUCE ignores LV2URI, so the LV2 wrapper gets the URI directly.
 if(TARGET VoiceBrightener_LV2)
-    target_compile_definitions(VoiceBrightener_LV2 PRIVATE
-        JucePlugin_LV2URI="https://quillmark.example/plugins/voicebrightener")
+    target_compile_definitions(VoiceBrightener_LV2 PRIVATE JucePlugin_LV2URI="${VB_LV2_URI}")
 endif()

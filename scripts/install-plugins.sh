@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs the built VST3 and LV2 plug-ins for the current user, where Linux
-# hosts look for them: ~/.vst3/VoiceBrightener.vst3 and ~/.lv2/VoiceBrightener.lv2.
+# hosts look for them: ~/.vst3/VoiceBrightener.vst3, ~/.lv2/VoiceBrightener.lv2
+# (mono) and ~/.lv2/VoiceBrightenerStereo.lv2 (stereo).
 #
 #   scripts/install-plugins.sh               build (if needed) and install
-#   scripts/install-plugins.sh --uninstall   remove both bundles again
+#   scripts/install-plugins.sh --uninstall   remove the bundles again
 #   VB_BUILD=other-build scripts/install-plugins.sh
 #
 # VB_VST3_DIR and VB_LV2_DIR override the destination folders.
@@ -16,21 +17,21 @@ lv2_dir="${VB_LV2_DIR:-$HOME/.lv2}"
 
 case "${1:-}" in
     --uninstall)
-        rm -rf "$vst3_dir/VoiceBrightener.vst3" "$lv2_dir/VoiceBrightener.lv2"
+        rm -rf "$vst3_dir/VoiceBrightener.vst3" "$lv2_dir/VoiceBrightener.lv2" "$lv2_dir/VoiceBrightenerStereo.lv2"
         echo "Removed VoiceBrightener from $vst3_dir and $lv2_dir" >&2
         exit 0
         ;;
     --no-build) build=false ;;
     "") build=true ;;
     *)
-        sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//' >&2
+        sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//' >&2
         exit 2
         ;;
 esac
 
 if $build; then
     source "$VB_ROOT/scripts/setup.sh"
-    vb_build --target VoiceBrightener_VST3 VoiceBrightener_LV2
+    vb_build --target VoiceBrightener_VST3 VoiceBrightener_LV2 VoiceBrightenerStereo_LV2
 fi
 
 # The bundles sit in a folder named after the build type (Release, Debug,
@@ -39,7 +40,7 @@ config=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$VB_BUILD/CMakeCache.txt" 2>/d
 config=${config:-Release}
 artefacts="$VB_BUILD/VoiceBrightener_artefacts/$config"
 
-for bundle in VST3/VoiceBrightener.vst3 LV2/VoiceBrightener.lv2/manifest.ttl; do
+for bundle in VST3/VoiceBrightener.vst3 LV2/VoiceBrightener.lv2/manifest.ttl LV2/VoiceBrightenerStereo.lv2/manifest.ttl; do
     if [ ! -e "$artefacts/$bundle" ]; then
         echo "Not built yet: $artefacts/$bundle" >&2
         exit 1
@@ -48,4 +49,4 @@ done
 
 VB_VST3_DIR="$vst3_dir" VB_LV2_DIR="$lv2_dir" \
     cmake --install "$VB_BUILD" --config "$config" --component plugins
-echo "Installed $vst3_dir/VoiceBrightener.vst3 and $lv2_dir/VoiceBrightener.lv2" >&2
+echo "Installed $vst3_dir/VoiceBrightener.vst3, $lv2_dir/VoiceBrightener.lv2 and $lv2_dir/VoiceBrightenerStereo.lv2" >&2

@@ -37,12 +37,12 @@ TEST_P (Discovery, ScanFindsOnePlugInWithItsIdentity)
               << description.category << "', identifier '" << description.fileOrIdentifier << "', "
               << description.numInputChannels << " in / " << description.numOutputChannels << " out\n";
 
-    EXPECT_EQ (description.name, "VoiceBrightener");
+    EXPECT_EQ (description.name, pluginName (format()));
     EXPECT_EQ (description.manufacturerName, "quillmark");
-    EXPECT_EQ (description.pluginFormatName, formatLabel (format()));
+    EXPECT_EQ (description.pluginFormatName, hostFormatName (format()));
     EXPECT_FALSE (description.isInstrument);
-    EXPECT_EQ (description.numInputChannels, 1);
-    EXPECT_EQ (description.numOutputChannels, 1);
+    EXPECT_EQ (description.numInputChannels, defaultChannels (format()));
+    EXPECT_EQ (description.numOutputChannels, defaultChannels (format()));
     if (format() == BuiltFormat::vst3)
     {
         EXPECT_EQ (description.version, VB_VERSION_STRING);
@@ -51,7 +51,7 @@ TEST_P (Discovery, ScanFindsOnePlugInWithItsIdentity)
     }
     else
     {
-        EXPECT_EQ (description.fileOrIdentifier, VB_LV2_URI);
+        EXPECT_EQ (description.fileOrIdentifier, format() == BuiltFormat::lv2 ? VB_LV2_URI : VB_LV2_STEREO_URI);
     }
 }
 
@@ -59,35 +59,36 @@ TEST_P (Discovery, InstanceReportsNoMidiAndAnEditor)
 {
     auto plugin = load();
     ASSERT_NE (plugin, nullptr);
-    EXPECT_EQ (plugin->getName(), "VoiceBrightener");
+    EXPECT_EQ (plugin->getName(), pluginName (format()));
     EXPECT_FALSE (plugin->acceptsMidi());
     EXPECT_FALSE (plugin->producesMidi());
     EXPECT_TRUE (plugin->hasEditor());
-    EXPECT_EQ (plugin->getTotalNumInputChannels(), 1);
-    EXPECT_EQ (plugin->getTotalNumOutputChannels(), 1);
+    EXPECT_EQ (plugin->getTotalNumInputChannels(), defaultChannels (format()));
+    EXPECT_EQ (plugin->getTotalNumOutputChannels(), defaultChannels (format()));
 }
 
 // Layouts a host may ask for: mono and stereo in and out where the format can
-// change its channels at all, nothing else.
+// change its channels at all, otherwise the one layout its ports have.
 TEST_P (Discovery, AcceptsOnlyMatchingMonoOrStereoLayouts)
 {
     auto plugin = load();
     ASSERT_NE (plugin, nullptr);
     using Set = juce::AudioChannelSet;
-    struct Case { const char* name; Set input, output; bool vst3, lv2; };
+    struct Case { const char* name; Set input, output; bool vst3, lv2, lv2Stereo; };
     const Case cases[] = {
-        { "mono -> mono", Set::mono(), Set::mono(), true, true },
-        { "stereo -> stereo", Set::stereo(), Set::stereo(), true, false },
-        { "mono -> stereo", Set::mono(), Set::stereo(), false, false },
-        { "stereo -> mono", Set::stereo(), Set::mono(), false, false },
-        { "5.1 -> 5.1", Set::create5point1(), Set::create5point1(), false, false },
+        { "mono -> mono", Set::mono(), Set::mono(), true, true, false },
+        { "stereo -> stereo", Set::stereo(), Set::stereo(), true, false, true },
+        { "mono -> stereo", Set::mono(), Set::stereo(), false, false, false },
+        { "stereo -> mono", Set::stereo(), Set::mono(), false, false, false },
+        { "5.1 -> 5.1", Set::create5point1(), Set::create5point1(), false, false, false },
     };
     for (const auto& c : cases)
     {
         juce::AudioProcessor::BusesLayout layout;
         layout.inputBuses.add (c.input);
         layout.outputBuses.add (c.output);
-        EXPECT_EQ (plugin->checkBusesLayoutSupported (layout), format() == BuiltFormat::vst3 ? c.vst3 : c.lv2) << c.name;
+        const bool expected = format() == BuiltFormat::vst3 ? c.vst3 : format() == BuiltFormat::lv2 ? c.lv2 : c.lv2Stereo;
+        EXPECT_EQ (plugin->checkBusesLayoutSupported (layout), expected) << c.name;
     }
 }
 
@@ -150,7 +151,7 @@ TEST_P (Parameters, HostWrittenValuesReadBack)
         setPlain (*plugin, id, value);
 
     // Plug-ins apply host changes at the next block (LV2 delivers them with it).
-    juce::AudioBuffer<float> block (1, 512);
+    juce::AudioBuffer<float> block (plugin->getTotalNumInputChannels(), 512);
     block.clear();
     juce::MidiBuffer midi;
     plugin->processBlock (block, midi);
@@ -165,5 +166,5 @@ TEST_P (Parameters, HostWrittenValuesReadBack)
     plugin->releaseResources();
 }
 
-VB_FOR_BOTH_FORMATS (Discovery);
-VB_FOR_BOTH_FORMATS (Parameters);
+VB_FOR_EVERY_BUILT_PLUGIN (Discovery);
+VB_FOR_EVERY_BUILT_PLUGIN (Parameters);

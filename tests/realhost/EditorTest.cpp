@@ -73,14 +73,16 @@ TEST_P (Editor, OpensAndClosesWhileProcessing)
     std::atomic<bool> stop { false }, badOutput { false };
     std::thread audio ([&]
     {
-        const auto source = speechLikeNoise (1, 48000, 0.5f, 17);
-        juce::AudioBuffer<float> block (1, 512);
+        const int channels = defaultChannels (format());
+        const auto source = speechLikeNoise (channels, 48000, 0.5f, 17);
+        juce::AudioBuffer<float> block (channels, 512);
         juce::MidiBuffer midi;
         for (int start = 0; ! stop; start = (start + 512) % (48000 - 512))
         {
-            block.copyFrom (0, 0, source, 0, start, 512);
+            for (int c = 0; c < channels; ++c)
+                block.copyFrom (c, 0, source, c, start, 512);
             plugin->processBlock (block, midi);
-            const auto peak = block.getMagnitude (0, 0, 512);
+            const auto peak = block.getMagnitude (0, 512);
             badOutput = badOutput || ! std::isfinite (peak) || peak > 1.0f;
             std::this_thread::sleep_for (std::chrono::milliseconds (2));
         }
@@ -113,4 +115,4 @@ TEST_P (Editor, OpensAndClosesWhileProcessing)
     plugin->releaseResources();
 }
 
-VB_FOR_BOTH_FORMATS (Editor);
+VB_FOR_EVERY_BUILT_PLUGIN (Editor);

@@ -43,13 +43,42 @@ juce::AudioPluginFormat* formatNamed (const juce::String& name)
 
 const char* formatLabel (BuiltFormat format)
 {
+    switch (format)
+    {
+        case BuiltFormat::vst3: return "VST3";
+        case BuiltFormat::lv2: return "LV2";
+        case BuiltFormat::lv2Stereo: return "LV2Stereo";
+    }
+    return "?";
+}
+
+const char* hostFormatName (BuiltFormat format)
+{
     return format == BuiltFormat::vst3 ? "VST3" : "LV2";
 }
+
+const char* pluginName (BuiltFormat format)
+{
+    return format == BuiltFormat::lv2Stereo ? "VoiceBrightener Stereo" : "VoiceBrightener";
+}
+
+int defaultChannels (BuiltFormat format)
+{
+    return format == BuiltFormat::lv2Stereo ? 2 : 1;
+}
+
+namespace
+{
+const char* lv2Uri (BuiltFormat format)
+{
+    return format == BuiltFormat::lv2Stereo ? VB_LV2_STEREO_URI : VB_LV2_URI;
+}
+} // namespace
 
 juce::OwnedArray<juce::PluginDescription> scanBuiltPlugin (BuiltFormat format)
 {
     juce::OwnedArray<juce::PluginDescription> found;
-    auto* pluginFormat = formatNamed (formatLabel (format));
+    auto* pluginFormat = formatNamed (hostFormatName (format));
     if (pluginFormat == nullptr)
         return found;
 
@@ -59,15 +88,15 @@ juce::OwnedArray<juce::PluginDescription> scanBuiltPlugin (BuiltFormat format)
     }
     else
     {
-        // LV2 plug-ins are found by URI once their bundle's folder is scanned
-        // (once: lilv warns about plug-ins loaded twice).
+        // LV2 plug-ins are found by URI once the folder holding both bundles
+        // is scanned (once: lilv warns about plug-ins loaded twice).
         static const bool scanned = [pluginFormat]
         {
             pluginFormat->searchPathsForPlugins (juce::FileSearchPath (VB_BUILT_LV2_DIR), true, false);
             return true;
         }();
         juce::ignoreUnused (scanned);
-        pluginFormat->findAllTypesForFile (found, VB_LV2_URI);
+        pluginFormat->findAllTypesForFile (found, lv2Uri (format));
     }
     return found;
 }
@@ -166,7 +195,7 @@ juce::String hostParameterId (BuiltFormat format, const juce::String& parameterI
         return juce::String (hash);
     }
     // LV2 hosts know them as patch properties under the plug-in's URI.
-    return juce::String ("des:") + VB_LV2_URI + ":" + parameterId;
+    return juce::String ("des:") + lv2Uri (format) + ":" + parameterId;
 }
 
 juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, BuiltFormat format,

@@ -7,10 +7,21 @@
 #include <memory>
 #include <vector>
 
-// The two plug-in formats built on Linux, loaded from the build folder.
-enum class BuiltFormat { vst3, lv2 };
+// The plug-ins built on Linux, loaded from the build folder: one VST3 with
+// mono and stereo layouts, and two LV2s, whose ports are fixed (mono, stereo).
+enum class BuiltFormat { vst3, lv2, lv2Stereo };
 
+// A name for test names and messages ("VST3", "LV2", "LV2Stereo").
 const char* formatLabel (BuiltFormat format);
+
+// The host's name of the plug-in format ("VST3" or "LV2").
+const char* hostFormatName (BuiltFormat format);
+
+// What hosts list the plug-in as.
+const char* pluginName (BuiltFormat format);
+
+// Channels in and out of a new instance.
+int defaultChannels (BuiltFormat format);
 
 // Test names and messages show the format by name.
 inline void PrintTo (BuiltFormat format, std::ostream* stream) { *stream << formatLabel (format); }

@@ -177,9 +177,10 @@ TEST_P (Processing, OwnBypassSwitchKeepsLatencyAndAlignment)
     const int latency = 3120;
     const int stretch = 4 * latency;
     const int margin = latency + 3 * fadeIn + 512;
-    const auto input = speechLikeNoise (1, 4 * stretch, 0.25f, 21);
+    const int channels = defaultChannels (format());
+    const auto input = speechLikeNoise (channels, 4 * stretch, 0.25f, 21);
 
-    juce::AudioBuffer<float> output (1, input.getNumSamples());
+    juce::AudioBuffer<float> output (channels, input.getNumSamples());
     juce::MidiBuffer midi;
     bool bypassed = false;
     for (int start = 0; start < input.getNumSamples(); start += 512)
@@ -190,10 +191,12 @@ TEST_P (Processing, OwnBypassSwitchKeepsLatencyAndAlignment)
             bypassed = wanted;
             setPlain (*plugin, "bypass", bypassed ? 1.0f : 0.0f);
         }
-        juce::AudioBuffer<float> block (1, length);
-        block.copyFrom (0, 0, input, 0, start, length);
+        juce::AudioBuffer<float> block (channels, length);
+        for (int c = 0; c < channels; ++c)
+            block.copyFrom (c, 0, input, c, start, length);
         plugin->processBlock (block, midi);
-        output.copyFrom (0, start, block, 0, 0, length);
+        for (int c = 0; c < channels; ++c)
+            output.copyFrom (c, start, block, c, 0, length);
         ASSERT_EQ (plugin->getLatencySamples(), latency) << "at sample " << start;
     }
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
@@ -212,5 +215,5 @@ TEST_P (Processing, OwnBypassSwitchKeepsLatencyAndAlignment)
     plugin->releaseResources();
 }
 
-VB_FOR_BOTH_FORMATS (Latency);
-VB_FOR_BOTH_FORMATS (Processing);
+VB_FOR_EVERY_BUILT_PLUGIN (Latency);
+VB_FOR_EVERY_BUILT_PLUGIN (Processing);

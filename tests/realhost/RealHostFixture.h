@@ -43,7 +43,7 @@ inline const ExpectedParameter& expectedParameter (const char* id)
     throw std::invalid_argument (id);
 }
 
-// Every test runs against the built VST3 and the built LV2.
+// Every test runs against the built VST3 and both built LV2s.
 class RealHost : public ::testing::TestWithParam<BuiltFormat>
 {
 protected:
@@ -77,10 +77,10 @@ protected:
         return expected.minimum + parameter (plugin, id).getValue() * (expected.maximum - expected.minimum);
     }
 
-    // Stereo where the format offers it: LV2 ports are fixed at the default (mono) layout.
+    // Every layout the format offers: LV2 ports are fixed, one plug-in per layout.
     std::vector<int> channelCounts() const
     {
-        return format() == BuiltFormat::vst3 ? std::vector<int> { 1, 2 } : std::vector<int> { 1 };
+        return format() == BuiltFormat::vst3 ? std::vector<int> { 1, 2 } : std::vector<int> { defaultChannels (format()) };
     }
 };
 
@@ -89,5 +89,6 @@ inline std::string formatTestName (const ::testing::TestParamInfo<BuiltFormat>& 
     return formatLabel (info.param);
 }
 
-#define VB_FOR_BOTH_FORMATS(suite) \
-    INSTANTIATE_TEST_SUITE_P (Built, suite, ::testing::Values (BuiltFormat::vst3, BuiltFormat::lv2), formatTestName)
+#define VB_FOR_EVERY_BUILT_PLUGIN(suite) \
+    INSTANTIATE_TEST_SUITE_P (Built, suite, ::testing::Values (BuiltFormat::vst3, BuiltFormat::lv2, BuiltFormat::lv2Stereo), \
+                              formatTestName)

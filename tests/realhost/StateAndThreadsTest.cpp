@@ -126,5 +126,5 @@ TEST_P (Threads, ParameterChangesAndRestoresWhileProcessing)
     plugin->releaseResources();
 }
 
-VB_FOR_BOTH_FORMATS (State);
-VB_FOR_BOTH_FORMATS (Threads);
+VB_FOR_EVERY_BUILT_PLUGIN (State);
+VB_FOR_EVERY_BUILT_PLUGIN (Threads);
