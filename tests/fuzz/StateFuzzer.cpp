@@ -68,9 +68,21 @@ struct Harness
 };
 } // namespace
 
+namespace
+{
+Harness* harness = nullptr; // never destroyed: JUCE's singletons outlive main
+}
+
+// Once, before the first input and outside its time limit: building the
+// processor loads the models, which takes seconds with the sanitizers on.
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    harness = new Harness();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
-    static auto* harness = new Harness(); // never destroyed: JUCE's singletons outlive main
     auto& processor = harness->processor;
 
     if (size > (std::size_t) std::numeric_limits<int>::max())
