@@ -55,17 +55,15 @@ TEST (SharedModels, EveryInstanceUsesTheOneParsedDefinition)
 
 TEST (SharedModels, LaterInstancesDoNotParseAgain)
 {
+    // The first requests parse; nothing after them parses again.
     EmbeddedModels::noiseReductionDefinition (quiet());
+    EmbeddedModels::equalisationDefinition (quiet());
     int messages = 0;
     const auto counting = [&messages] (const std::string&) { ++messages; };
     EmbeddedModels::loadNoiseReduction (counting);
     EmbeddedModels::loadEqualisation (counting);
-    EmbeddedModels::loadEqualisation (counting);
-    // At most the first equalisation parse reports (if no earlier test made it).
-    EXPECT_LE (messages, 2);
-    const int afterFirst = messages;
-    EmbeddedModels::loadEqualisation (counting);
-    EXPECT_EQ (messages, afterFirst);
+    EmbeddedModels::equalisationDefinition (counting);
+    EXPECT_EQ (messages, 0);
 }
 
 TEST (SharedModels, InstancesCreatedOnSeveralThreadsShareOneDefinition)
