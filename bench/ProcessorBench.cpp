@@ -7,6 +7,7 @@
 #include <juce_events/juce_events.h>
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <random>
 
 namespace
@@ -60,12 +61,21 @@ void processorThroughput (benchmark::State& state, int channels, bool linked)
                                                        benchmark::Counter::kIsRate);
 }
 
+// The calling thread's CPU time, which leaves out time other processes took.
+double threadCpuSeconds() noexcept
+{
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double) now.tv_sec + 1.0e-9 * (double) now.tv_nsec;
+}
+
 // At 64-sample blocks the networks of a frame run inside one block every
 // 1024 samples, so that block sets the deadline a host must meet. Each
 // iteration processes 10 s and reports, as percentages of the block period
-// (1.33 ms): the worst block, the median of the blocks that ran a frame (the
-// slowest sixteenth), and the median block. On a shared machine the worst
-// block also catches preemption; the frame-block median is the steady figure.
+// (1.33 ms), in CPU time of the processing thread: the worst block, the median
+// of the blocks that ran a frame (the slowest sixteenth) and the median block;
+// and the worst block in wall-clock time, which on a shared machine also
+// counts the time other processes held the core.
 void worstBlock (benchmark::State& state, int channels, bool linked)
 {
     juce::ScopedJuceInitialiser_GUI juceRuntime;
@@ -79,7 +89,7 @@ void worstBlock (benchmark::State& state, int channels, bool linked)
     juce::AudioBuffer<float> block (channels, blockSize);
     juce::MidiBuffer midi;
     std::vector<double> seconds ((size_t) blocks);
-    double worst = 0.0, frameMedian = 0.0, median = 0.0;
+    double worst = 0.0, frameMedian = 0.0, median = 0.0, worstWall = 0.0;
     for (auto _ : state)
     {
         for (int b = 0; b < blocks; ++b)
@@ -87,8 +97,10 @@ void worstBlock (benchmark::State& state, int channels, bool linked)
             for (int c = 0; c < channels; ++c)
                 block.copyFrom (c, 0, source, c, b * blockSize, blockSize);
             const auto start = std::chrono::steady_clock::now();
+            const double cpuStart = threadCpuSeconds();
             processor.processBlock (block, midi);
-            seconds[(size_t) b] = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+            seconds[(size_t) b] = threadCpuSeconds() - cpuStart;
+            worstWall = std::max (worstWall, std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count());
             benchmark::DoNotOptimize (block.getReadPointer (0));
         }
         std::sort (seconds.begin(), seconds.end());
@@ -99,6 +111,7 @@ void worstBlock (benchmark::State& state, int channels, bool linked)
     state.counters["worst_pct"] = 100.0 * worst / periodSeconds;
     state.counters["frame_block_pct"] = 100.0 * frameMedian / periodSeconds;
     state.counters["median_pct"] = 100.0 * median / periodSeconds;
+    state.counters["worst_wall_pct"] = 100.0 * worstWall / periodSeconds;
 }
 
 // Instance creation as a host sees it on scan, insert and project load. The
