@@ -46,10 +46,16 @@ void CompressorStage::process (float* samples, int count, bool automaticMakeup) 
 
 void CompressorStage::processChunk (float* samples, int count) noexcept
 {
+    // Below the knee the static gain is 0 whatever the exact level, so samples
+    // under it by a margin (0.009 dB, far above the rounding of the level in
+    // dB) skip the logarithm; the results are the same.
+    const float quietBelow = 0.999f * std::pow (10.0f, (thresholdDb - halfKnee) / 20.0f);
+
     // Gains first, then the mix, so the detector always sees the dry input.
     for (int i = 0; i < count; ++i)
     {
-        followTargetGain (staticGainDb (levelDb (samples[i]) - thresholdDb));
+        const float x = samples[i];
+        followTargetGain (std::abs (x) < quietBelow ? 0.0f : staticGainDb (levelDb (x) - thresholdDb));
         gainScratch[(size_t) i] = gainDb;
     }
 
@@ -57,7 +63,7 @@ void CompressorStage::processChunk (float* samples, int count) noexcept
     for (int i = 0; i < count; ++i)
     {
         const float x = samples[i];
-        samples[i] = dry * x + std::pow (10.0f, (gainScratch[(size_t) i] + makeupDb) / 20.0f) * (amount * x);
+        samples[i] = dry * x + gainFactor (gainScratch[(size_t) i] + makeupDb) * (amount * x);
     }
 }
 

@@ -18,6 +18,9 @@ struct DynamicsGainComputer
 
     static float levelDb (float sample) noexcept { return 20.0f * std::log10 (std::abs (sample)); } // -inf for 0
 
+    // 10^(dB / 20); 0 dB, where the gain mostly rests, without the power function.
+    static float gainFactor (float db) noexcept { return db == 0.0f ? 1.0f : std::pow (10.0f, db / 20.0f); }
+
     // Gain in dB (<= 0 for a negative slope) for an overshoot above the threshold.
     float staticGainDb (float overshootDb) const noexcept
     {

@@ -42,7 +42,7 @@ void OutputLimiter::process (float* samples, int count, bool bypass) noexcept
         followTargetGain (staticGainDb (heldLevelDb - thresholdDb));
 
         samples[i] = bypass ? delayed * makeupGain
-                            : delayed * std::pow (10.0f, (gainDb + makeupDb) / 20.0f);
+                            : delayed * gainFactor (gainDb + makeupDb);
     }
 }
 

@@ -169,4 +169,43 @@ TEST (CompressorStageTest, BlockSizeDoesNotChangeTheResult)
     const auto piecesOutput = runDynamicReduction (pieces, settings, input, 333);
     EXPECT_EQ (wholeOutput, piecesOutput);
 }
+TEST (CompressorStageTest, QuietSamplesFollowTheFullCurveExactly)
+{
+    // Levels swept finely across the start of the knee (where the stage stops
+    // taking the logarithm), plus zeros: every output sample must equal the
+    // curve evaluated in full, for each mode and for the final clipper.
+    std::vector<CompressorStage> stages;
+    for (int mode = 0; mode < 3; ++mode)
+    {
+        stages.emplace_back();
+        stages.back().updateFromSettings (settingsForMode (mode));
+    }
+    stages.push_back (CompressorStage::makeFinalClipper());
+
+    for (auto& stage : stages)
+    {
+        const float kneeStartDb = stage.thresholdDb - stage.halfKnee;
+        std::vector<float> input;
+        for (int step = -400; step <= 400; ++step)
+        {
+            const float level = std::pow (10.0f, (kneeStartDb + 0.0001f * (float) step) / 20.0f);
+            input.push_back (step % 2 == 0 ? level : -level);
+            if (step % 50 == 0)
+                input.push_back (0.0f);
+        }
+
+        DynamicsGainComputer reference = stage;
+        const float amount = stage.amount;
+        std::vector<float> expected;
+        for (const float x : input)
+        {
+            reference.followTargetGain (reference.staticGainDb (DynamicsGainComputer::levelDb (x) - reference.thresholdDb));
+            expected.push_back ((1.0f - amount) * x + std::pow (10.0f, reference.gainDb / 20.0f) * (amount * x));
+        }
+
+        auto output = input;
+        stage.process (output.data(), (int) output.size(), false);
+        EXPECT_EQ (output, expected) << "threshold " << stage.thresholdDb;
+    }
+}
 } // namespace
