@@ -143,14 +143,7 @@ private:
         {
             if (! item.output.getParentDirectory().createDirectory())
                 throw std::runtime_error (("cannot create folder " + item.output.getParentDirectory().getFullPathName()).toStdString());
-            RenderRequest request;
-            request.input = item.input;
-            request.output = item.output;
-            request.blockSize = options.blockSize;
-            request.floatOutput = options.floatOutput;
-            request.truePeakCeilingDb = options.truePeakCeilingDb;
-            request.measureTruePeak = options.wantsReport() || options.truePeakCeilingDb.has_value();
-            request.interrupted = &Interruption::flag();
+            const auto request = renderRequestFor (options, item.input, item.output);
             auto processor = setup.make();
             const auto summary = renderFile (*processor, [this] { return setup.make(); }, request);
             outcome.entry = RenderReport::entryFor (item.input, item.output, summary);

@@ -1,5 +1,6 @@
 #include "OfflineRender.h"
 #include "InputLength.h"
+#include "Interruption.h"
 #include "LevelPriming.h"
 #include "LoudnessPlot.h"
 #include "LoudnessStats.h"
@@ -113,6 +114,21 @@ private:
 };
 } // namespace
 
+RenderRequest renderRequestFor (const Options& options, const juce::File& input, const juce::File& output)
+{
+    RenderRequest request;
+    request.input = input;
+    request.output = output;
+    request.blockSize = options.blockSize;
+    request.floatOutput = options.floatOutput;
+    request.truePeakCeilingDb = options.truePeakCeilingDb;
+    request.measureTruePeak = options.wantsReport() || options.truePeakCeilingDb.has_value();
+    // The meters cost a few percent of the run: skipped when nothing would show them.
+    request.measureLoudness = ! options.quiet || options.wantsReport();
+    request.interrupted = &Interruption::flag();
+    return request;
+}
+
 RenderSummary renderFile (VocalixAudioProcessor& processor, const ProcessorFactory& makeProcessor,
                           const RenderRequest& request)
 {
@@ -176,7 +192,8 @@ RenderSummary renderFile (VocalixAudioProcessor& processor, const ProcessorFacto
         if (count <= 0)
             return;
         output.write (block, offset, count);
-        outputStats.add (block, offset, count);
+        if (request.measureLoudness)
+            outputStats.add (block, offset, count);
         if (plot)
             plot->addOutput (block, offset, count);
     };
@@ -184,7 +201,8 @@ RenderSummary renderFile (VocalixAudioProcessor& processor, const ProcessorFacto
     StreamCallbacks callbacks;
     callbacks.onInput = [&] (const juce::AudioBuffer<float>& block, int offset, int count)
     {
-        inputStats.add (block, offset, count);
+        if (request.measureLoudness)
+            inputStats.add (block, offset, count);
         if (plot)
             plot->addInput (block, offset, count);
     };

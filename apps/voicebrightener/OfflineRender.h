@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Options.h"
 #include "processor/VocalixAudioProcessor.h"
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <atomic>
@@ -14,6 +15,7 @@ struct RenderRequest
     int blockSize = 512;
     bool floatOutput = false;
     std::optional<double> truePeakCeilingDb; // the tool's own limiter, off when empty
+    bool measureLoudness = true;             // loudness and peaks of input and output, for messages and reports
     bool measureTruePeak = false;            // for the report
     std::optional<juce::File> plotFile;
     bool showProgress = false;
@@ -38,6 +40,10 @@ struct RenderSummary
     bool isTruncated() const noexcept { return lengthInSamples < declaredLengthInSamples; }
     double audioSeconds() const noexcept { return sampleRate > 0 ? (double) lengthInSamples / sampleRate : 0.0; }
 };
+
+// What the options ask of every file's render (no picture, no progress bar),
+// interruptible by Ctrl-C.
+RenderRequest renderRequestFor (const Options& options, const juce::File& input, const juce::File& output);
 
 // Builds a fresh processor with the run's settings, for the measurement that
 // comes before the real render when the automatic level is on.

@@ -18,16 +18,9 @@ namespace
 int runSingleFile (const Options& options, ProcessorSetup& setup, double startTime)
 {
     auto processor = setup.make();
-    RenderRequest request;
-    request.input = options.input;
-    request.output = options.output;
-    request.blockSize = options.blockSize;
-    request.floatOutput = options.floatOutput;
-    request.truePeakCeilingDb = options.truePeakCeilingDb;
-    request.measureTruePeak = options.wantsReport();
+    auto request = renderRequestFor (options, options.input, options.output);
     request.plotFile = options.plotFile;
     request.showProgress = ! options.quiet;
-    request.interrupted = &Interruption::flag();
 
     const auto summary = renderFile (*processor, [&] { return setup.make(); }, request);
     processor->publishAutomaticGain();
