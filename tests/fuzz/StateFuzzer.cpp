@@ -47,6 +47,7 @@ struct Harness
     VocalixAudioProcessor processor;
     juce::MemoryBlock knownBlob;
     std::vector<float> knownValues;
+    juce::ValueTree knownTree; // the tree object the known blob's restore put in place
 
     Harness()
     {
@@ -63,7 +64,9 @@ struct Harness
             parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
         }
         processor.getStateInformation (knownBlob);
+        restore (processor, knownBlob);
         knownValues = rawValues (processor);
+        knownTree = tree.state;
     }
 };
 } // namespace
@@ -90,6 +93,15 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     processor.setStateInformation (data, (int) size);
     const auto afterInput = rawValues (processor);
 
+    // Most inputs are refused: the tree is then still the one the known blob
+    // put in place, whose save and restore were checked when it was.
+    if (processor.getParameterTree().state == harness->knownTree)
+    {
+        if (afterInput != harness->knownValues)
+            fail ("a refused input changed a parameter");
+        return 0;
+    }
+
     juce::MemoryBlock saved;
     processor.getStateInformation (saved);
     if (StateBlob::read (saved.getData(), (int) saved.getSize()) == nullptr)
@@ -101,5 +113,6 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     restore (processor, harness->knownBlob);
     if (rawValues (processor) != harness->knownValues)
         fail ("a known blob no longer restores exactly");
+    harness->knownTree = processor.getParameterTree().state;
     return 0;
 }
