@@ -4,25 +4,29 @@
 #include <cmath>
 #include <limits>
 
-FrameHistory::FrameHistory (int numFramesToKeep, int numBinsPerFrame)
+template <typename Phase>
+BasicFrameHistory<Phase>::BasicFrameHistory (int numFramesToKeep, int numBinsPerFrame)
     : frames (std::max (0, numFramesToKeep)),
       bins (std::max (0, numBinsPerFrame)),
       magnitudes ((std::size_t) (channels * frames * bins), 0.0f),
-      phases ((std::size_t) (channels * frames * bins), 0.0f)
+      phases ((std::size_t) (channels * frames * bins), zeroPhase<Phase>)
 {
 }
 
-bool FrameHistory::contains (int frame, int bin) const noexcept
+template <typename Phase>
+bool BasicFrameHistory<Phase>::contains (int frame, int bin) const noexcept
 {
     return channels > 0 && frame >= 0 && frame < frames && bin >= 0 && bin < bins;
 }
 
-std::size_t FrameHistory::offsetOf (int frame, int bin) const noexcept
+template <typename Phase>
+std::size_t BasicFrameHistory<Phase>::offsetOf (int frame, int bin) const noexcept
 {
     return (std::size_t) frame * (std::size_t) bins + (std::size_t) bin; // channel 0
 }
 
-void FrameHistory::push (const float* newMagnitudes, const float* newPhases) noexcept
+template <typename Phase>
+void BasicFrameHistory<Phase>::push (const float* newMagnitudes, const Phase* newPhases) noexcept
 {
     const std::lock_guard<std::mutex> lock (mutex);
     if (frames == 0)
@@ -34,7 +38,8 @@ void FrameHistory::push (const float* newMagnitudes, const float* newPhases) noe
     writeIndex = writeIndex + 1 == frames ? 0 : writeIndex + 1;
 }
 
-int FrameHistory::frameIndexBack (int k) const noexcept
+template <typename Phase>
+int BasicFrameHistory<Phase>::frameIndexBack (int k) const noexcept
 {
     const std::lock_guard<std::mutex> lock (mutex);
     if (frames < k || k < 1)
@@ -45,7 +50,7 @@ int FrameHistory::frameIndexBack (int k) const noexcept
     return ((newestPlusOne - k) % frames + frames) % frames;
 }
 
-float FrameHistory::logOf (float m) noexcept
+float FrameMagnitudeFloor::logOf (float m) noexcept
 {
     if (m == 0.0f)
         return logFloor;
@@ -54,7 +59,7 @@ float FrameHistory::logOf (float m) noexcept
     return std::isfinite (logM) ? logM : logFloor;
 }
 
-bool FrameHistory::isAtFloor (float m) noexcept
+bool FrameMagnitudeFloor::isAtFloor (float m) noexcept
 {
     // ln m <= -20 where m <= e^-20. Beyond a margin of 1e-5 (five float steps
     // of ln m near -20) the logarithm cannot land on the other side, so only
@@ -67,41 +72,49 @@ bool FrameHistory::isAtFloor (float m) noexcept
     return logOf (m) <= logFloor;
 }
 
-float FrameHistory::logMagnitude (int frame, int bin) const noexcept
+template <typename Phase>
+float BasicFrameHistory<Phase>::logMagnitude (int frame, int bin) const noexcept
 {
     const std::lock_guard<std::mutex> lock (mutex);
     return contains (frame, bin) ? logOf (magnitudes[offsetOf (frame, bin)]) : logFloor;
 }
 
-float FrameHistory::magnitude (int frame, int bin) const noexcept
+template <typename Phase>
+float BasicFrameHistory<Phase>::magnitude (int frame, int bin) const noexcept
 {
     const std::lock_guard<std::mutex> lock (mutex);
     return contains (frame, bin) ? magnitudes[offsetOf (frame, bin)] : 0.0f;
 }
 
-float FrameHistory::phase (int frame, int bin) const noexcept
+template <typename Phase>
+Phase BasicFrameHistory<Phase>::phase (int frame, int bin) const noexcept
 {
     const std::lock_guard<std::mutex> lock (mutex);
-    return contains (frame, bin) ? phases[offsetOf (frame, bin)] : 0.0f;
+    return contains (frame, bin) ? phases[offsetOf (frame, bin)] : zeroPhase<Phase>;
 }
 
-void FrameHistory::copyFrame (int frame, float* magnitudesOut, float* phasesOut) const noexcept
+template <typename Phase>
+void BasicFrameHistory<Phase>::copyFrame (int frame, float* magnitudesOut, Phase* phasesOut) const noexcept
 {
     const std::lock_guard<std::mutex> lock (mutex);
     if (! contains (frame, 0))
     {
         std::fill_n (magnitudesOut, bins, 0.0f);
-        std::fill_n (phasesOut, bins, 0.0f);
+        std::fill_n (phasesOut, bins, zeroPhase<Phase>);
         return;
     }
     std::copy_n (magnitudes.begin() + (std::ptrdiff_t) offsetOf (frame, 0), bins, magnitudesOut);
     std::copy_n (phases.begin() + (std::ptrdiff_t) offsetOf (frame, 0), bins, phasesOut);
 }
 
-void FrameHistory::clear() noexcept
+template <typename Phase>
+void BasicFrameHistory<Phase>::clear() noexcept
 {
     const std::lock_guard<std::mutex> lock (mutex);
     std::fill (magnitudes.begin(), magnitudes.end(), 0.0f);
-    std::fill (phases.begin(), phases.end(), 0.0f);
+    std::fill (phases.begin(), phases.end(), zeroPhase<Phase>);
     writeIndex = 0;
 }
+
+template class BasicFrameHistory<float>;
+template class BasicFrameHistory<SpectralPhasor>;

@@ -120,9 +120,10 @@ void SpectralEnhancer::analyseFrame() noexcept
     {
         const float re = bins[k].real();
         const float im = bins[k].imag();
-        const auto magnitude = (float) std::sqrt ((double) re * re + (double) im * im) * magnitudeScale;
+        const double length = std::sqrt ((double) re * re + (double) im * im);
+        const auto magnitude = (float) length * magnitudeScale;
         frameMagnitudes[(std::size_t) k] = magnitude;
-        framePhases[(std::size_t) k] = std::atan2 (im, re);
+        framePhases[(std::size_t) k] = unitPhasor (re, im, length);
 
         if (FrameHistory::isAtFloor (magnitude))
             ++binsAtFloor;
@@ -181,8 +182,8 @@ void SpectralEnhancer::synthesiseNewestFrame() noexcept
     for (int k = 0; k < numBins; ++k)
     {
         const float magnitude = synthesisMagnitudes[(std::size_t) k];
-        const float phase = synthesisPhases[(std::size_t) k];
-        bins[k] = { magnitude * std::cos (phase), magnitude * std::sin (phase) };
+        const SpectralPhasor phasor = synthesisPhases[(std::size_t) k];
+        bins[k] = { magnitude * phasor.real(), magnitude * phasor.imag() };
 
         if (FrameHistory::isAtFloor (magnitude))
             ++binsAtFloor;

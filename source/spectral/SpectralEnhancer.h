@@ -102,17 +102,18 @@ private:
     int inputFill = 0;
 
     // The newest analysed frame; the networks read bins 0..393 of frameMagnitudes.
+    // Phases are kept as unit phasors (see SpectralPhasor).
     std::array<float, numBins> frameMagnitudes {};
-    std::array<float, numBins> framePhases {};
+    std::array<SpectralPhasor, numBins> framePhases {};
     // The delayed frame after the gains.
     std::array<float, numBins> gainedMagnitudes {};
-    std::array<float, numBins> gainedPhases {};
+    std::array<SpectralPhasor, numBins> gainedPhases {};
     // The newest resynthesised frame, read back from its history.
     std::array<float, numBins> synthesisMagnitudes {};
-    std::array<float, numBins> synthesisPhases {};
+    std::array<SpectralPhasor, numBins> synthesisPhases {};
 
-    FrameHistory analysisHistory { historyFrames, numBins };
-    FrameHistory synthesisHistory { historyFrames, numBins };
+    SpectralFrameHistory analysisHistory { historyFrames, numBins };
+    SpectralFrameHistory synthesisHistory { historyFrames, numBins };
 
     std::array<float, hopLength> overlapBuffer {};
     std::array<float, outputRingLength> outputRing {};
