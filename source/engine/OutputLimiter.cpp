@@ -16,10 +16,17 @@ void OutputLimiter::process (float* samples, int count, bool bypass) noexcept
 {
     const float makeupGain = std::pow (10.0f, makeupDb / 20.0f); // exactly 1 for 0 dB
 
+    // A level below the start of the knee (at most the threshold) is never
+    // held and gives no gain reduction, whatever its exact value; so samples
+    // under it by a margin (0.009 dB, far above the rounding of the level in
+    // dB) skip the logarithm and enter as -inf, the level of silence. The
+    // output is the same.
+    const float quietBelow = 0.999f * std::pow (10.0f, (thresholdDb - halfKnee) / 20.0f);
+
     for (int i = 0; i < count; ++i)
     {
         const float x = samples[i];
-        const float level = levelDb (x);
+        const float level = std::abs (x) < quietBelow ? -std::numeric_limits<float>::infinity() : levelDb (x);
 
         // Above the threshold every new maximum is held for itself and the
         // next 48 samples; below it the held level just follows the signal.

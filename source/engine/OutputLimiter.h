@@ -23,7 +23,7 @@ struct OutputLimiter : DynamicsGainComputer
     void reset() noexcept;
 
     int holdCounter = 0;                                               // samples left to hold heldLevelDb
-    float heldLevelDb = -std::numeric_limits<float>::infinity();       // dBFS
+    float heldLevelDb = -std::numeric_limits<float>::infinity();       // dBFS; -inf for silence or any level clearly below the knee
     int writeIndex = 0;                                                // next delayLine slot written
     std::array<float, delayLength> delayLine {};
 };

@@ -118,6 +118,60 @@ TEST (OutputLimiterTest, NonFiniteSampleDoesNotBreakTheGain)
     }
 }
 
+// The limiter as it ran with the level of every sample taken in full.
+std::vector<float> limitWithFullLevels (OutputLimiter reference, std::vector<float> signal)
+{
+    std::array<float, OutputLimiter::delayLength> delayLine {};
+    int writeIndex = 0;
+    for (auto& sample : signal)
+    {
+        const float level = DynamicsGainComputer::levelDb (sample);
+        if (level > reference.heldLevelDb && reference.heldLevelDb > reference.thresholdDb)
+        {
+            reference.heldLevelDb = level;
+            reference.holdCounter = OutputLimiter::peakHoldSamples;
+        }
+        else
+        {
+            reference.holdCounter = std::max (0, reference.holdCounter - 1);
+            if (reference.holdCounter == 0)
+                reference.heldLevelDb = level;
+        }
+        delayLine[(size_t) writeIndex] = sample;
+        writeIndex = (writeIndex + 1) % OutputLimiter::delayLength;
+        reference.followTargetGain (reference.staticGainDb (reference.heldLevelDb - reference.thresholdDb));
+        sample = delayLine[(size_t) writeIndex] * std::pow (10.0f, (reference.gainDb + reference.makeupDb) / 20.0f);
+    }
+    return signal;
+}
+
+TEST (OutputLimiterTest, QuietSamplesFollowTheFullLevelExactly)
+{
+    // Levels swept finely across the threshold (where the limiter stops taking
+    // the logarithm) in both polarities, with zeros, held peaks that fall back
+    // into the sweep, and a nonzero makeup gain.
+    std::vector<float> input;
+    for (int step = -400; step <= 400; ++step)
+    {
+        const float level = std::pow (10.0f, (-3.0f + 0.0001f * (float) step) / 20.0f);
+        input.push_back (step % 2 == 0 ? level : -level);
+        if (step % 50 == 0)
+            input.push_back (0.0f);
+        if (step % 97 == 0)
+            input.insert (input.end(), 3, 0.95f);
+    }
+    const auto quietSine = testsignals::sine (700.0, 0.5, 48000.0, 2000);
+    input.insert (input.end(), quietSine.begin(), quietSine.end());
+
+    for (const float makeupDb : { 0.0f, 1.5f })
+    {
+        OutputLimiter limiter;
+        limiter.makeupDb = makeupDb;
+        const auto expected = limitWithFullLevels (limiter, input);
+        EXPECT_EQ (runLimiter (limiter, input, false, 64), expected) << "makeup " << makeupDb;
+    }
+}
+
 TEST (OutputLimiterTest, ZeroOrNegativeCountDoesNothing)
 {
     OutputLimiter limiter;
