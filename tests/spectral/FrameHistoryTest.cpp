@@ -151,3 +151,26 @@ TEST (FrameHistory, CopyFrameGivesOneWholeFrameOrZeros)
     EXPECT_EQ (magnitudes, std::vector<float> (4, 0.0f));
     EXPECT_EQ (phases, std::vector<float> (4, 0.0f));
 }
+
+TEST (FrameHistory, SpectralRingGivesEmptyBinsTheUnitPhasorOfAngleZero)
+{
+    // Angle 0 as a phasor is (1, 0): an empty slot resynthesises as a real bin.
+    const SpectralPhasor angleZero { 1.0f, 0.0f };
+    SpectralFrameHistory history (3, 2);
+    EXPECT_EQ (history.phase (2, 1), angleZero) << "never written";
+    EXPECT_EQ (history.phase (5, 0), angleZero) << "outside the ring";
+
+    const float magnitudes[] { 0.5f, 0.25f };
+    const SpectralPhasor phases[] { { 0.0f, -1.0f }, { 0.6f, 0.8f } };
+    history.push (magnitudes, phases);
+    EXPECT_EQ (history.phase (0, 1), phases[1]);
+
+    std::vector<float> magnitudesOut (2);
+    std::vector<SpectralPhasor> phasesOut (2);
+    history.copyFrame (-1, magnitudesOut.data(), phasesOut.data());
+    EXPECT_EQ (phasesOut, std::vector<SpectralPhasor> (2, angleZero));
+
+    history.clear();
+    EXPECT_EQ (history.phase (0, 0), angleZero) << "after a clear";
+    EXPECT_EQ (history.magnitude (0, 0), 0.0f);
+}
