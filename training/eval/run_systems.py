@@ -1,8 +1,9 @@
 """Process the evaluation set through the command-line tool and the peers.
 
-    /usr/bin/python3 training/eval/run_systems.py TAG [TOOL]
+    /usr/bin/python3 training/eval/run_systems.py TAG [TOOL] [--only SUBSTRING ...]
 
-TOOL defaults to build/voicebrightener. Outputs go to
+TOOL defaults to build/voicebrightener; --only runs just the systems whose
+names contain one of the given substrings. Outputs go to
 training/cache/eval/out/TAG/<system>/<item>.wav (existing files are kept, so
 an interrupted run resumes). Loudness and compressor stay off throughout so
 that level changes cannot hide the comparison.
@@ -106,8 +107,13 @@ def process(kind, settings, src, dst, tool):
 
 
 def main():
-    tag = sys.argv[1]
-    tool = sys.argv[2] if len(sys.argv) > 2 else os.path.join(ROOT, "build", "voicebrightener")
+    args = sys.argv[1:]
+    only = []
+    if "--only" in args:
+        at = args.index("--only")
+        args, only = args[:at], args[at + 1:]
+    tag = args[0]
+    tool = args[1] if len(args) > 1 else os.path.join(ROOT, "build", "voicebrightener")
     with open(os.path.join(SET, "set.json")) as f:
         items = json.load(f)["items"]
     out = os.path.join(EVAL, "out", tag)
@@ -115,6 +121,8 @@ def main():
         if kind != "vb" and tag != "peers":
             continue  # peers do not change between model versions: run once under "peers"
         if kind == "vb" and tag == "peers":
+            continue
+        if only and not any(o in name for o in only):
             continue
         d = os.path.join(out, slug(name))
         os.makedirs(d, exist_ok=True)
@@ -129,7 +137,8 @@ def main():
         print("%-40s %d files" % (name, done), flush=True)
     with open(os.path.join(out, "systems.json"), "w") as f:
         json.dump({"tool": tool, "systems": {n: slug(n) for n, v in SYSTEMS.items()
-                                             if (v[0] == "vb") == (tag != "peers")}}, f, indent=1)
+                                             if (v[0] == "vb") == (tag != "peers")
+                                             and (not only or any(o in n for o in only))}}, f, indent=1)
 
 
 if __name__ == "__main__":
