@@ -144,6 +144,7 @@ def network_rows(features, reset_history=True):
     return np.stack([f[:-2], f[1:-1], f[2:]], axis=1)
 
 
+BIN_LEVEL_FLOOR = -30.0  # lowest ln magnitude the long-form datasets store; stands for nothing
 IDEAL_FLOOR = np.exp(SILENT_LOG_MAGNITUDE)  # e^-20, the plug-in's log floor for magnitudes
 IDEAL_CLIP = 8.0
 

@@ -21,23 +21,14 @@ import os
 import numpy as np
 import torch
 
-FRAME = 2048
-NUM_BINS = FRAME // 2 + 1  # 1025
-NETWORK_BINS = 394
-NUM_BANDS = 128
-# first band, bins per band and first bin of each band group; bins 0 and 1
-# belong to bands 0 and 1 but take the fixed low cut instead
-_GROUPS = ((0, 1, 0), (30, 2, 30), (60, 4, 90), (120, 8, 330))
+import features as F
 
-
-def _bin_to_band():
-    index = []
-    for (first_band, width, first_bin), end in zip(_GROUPS, (30, 90, 330, NETWORK_BINS)):
-        index += [first_band + (b - first_bin) // width for b in range(first_bin, end)]
-    return torch.tensor(index, dtype=torch.long)
-
-
-BIN_TO_BAND = _bin_to_band()
+FRAME = F.FRAME
+NUM_BINS = F.NUM_BINS          # 1025
+NETWORK_BINS = F.NETWORK_BINS  # 394
+NUM_BANDS = F.NUM_BANDS
+# band of each network bin; bins 0 and 1 take the fixed low cut instead
+BIN_TO_BAND = torch.as_tensor(F.BIN_TO_BAND, dtype=torch.long)
 LOW_CUT_CEILING = 13.0
 VANISHED_GAIN = 5.0
 

@@ -49,8 +49,9 @@ import torch.nn.functional as TF
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import gain_path  # noqa: E402
+from features import BIN_LEVEL_FLOOR  # noqa: E402
 from networks import NoiseReductionNet  # noqa: E402
-from run_support import dataset_dirs  # noqa: E402
+from run_support import dataset_dirs, start_run  # noqa: E402
 
 STRENGTHS = (0.9, 0.7, 0.5)
 STRENGTH_SHARES = (0.5, 0.25, 0.25)
@@ -60,7 +61,6 @@ FEATURE_FLOOR = -13.0
 SILENT_FRAME_LIMIT = 10
 NOISE_ONLY_SNR = 1e-4     # frame speech power under noise power by 40 dB or more
 SDR_CEILING_DB = 40.0
-LEVEL_FLOOR = -30.0       # make_dataset.py stores ln magnitudes no lower than this
 ARRAYS = ("feats", "atten", "presence", "speech_levels", "noise_levels", "reset_step")
 
 
@@ -142,7 +142,7 @@ def bounds_of(strength):
 def power_of(levels):
     """Stored ln magnitudes -> powers; the storage floor (-30) stands for nothing."""
     levels = levels.double()
-    return torch.where(levels > LEVEL_FLOOR + 0.01, torch.exp(2.0 * levels), torch.zeros_like(levels))
+    return torch.where(levels > BIN_LEVEL_FLOOR + 0.01, torch.exp(2.0 * levels), torch.zeros_like(levels))
 
 
 def band_energy_terms(birds, bound, chunk):
@@ -158,19 +158,22 @@ def band_energy_terms(birds, bound, chunk):
     return ps, pn, a
 
 
+def sdr_of_sums(speech, kept, kept2, noise_left):
+    """Scale-invariant SDR (dB) from power sums: speech, speech x gain,
+    speech x gain^2 and noise x gain^2.  The best-scaled speech is the
+    target; an error floor 40 dB under it keeps clean speech finite."""
+    target = kept * kept / (speech + 1e-30)
+    error = torch.clamp(kept2 - target, min=0.0) + noise_left + target * 10 ** (-SDR_CEILING_DB / 10)
+    return 10 * torch.log10((target + 1e-30) / (error + 1e-30))
+
+
 def si_sdr_db(ps, pn, a, weight):
     """Per sequence, the scale-invariant SDR (dB) of the resynthesised spectrum.
     weight [B, T] selects frames.  Sums in double precision: the distortion
-    is a small difference of large sums.  An error floor 40 dB under the
-    target keeps clean speech finite."""
+    is a small difference of large sums."""
     w = weight.double().unsqueeze(-1)
-    speech = (ps * w).sum((1, 2)) + 1e-30
-    kept = (ps * a * w).sum((1, 2))
-    kept2 = (ps * a * a * w).sum((1, 2))
-    noise = (pn * a * a * w).sum((1, 2))
-    target = kept * kept / speech
-    error = torch.clamp(kept2 - target, min=0.0) + noise + target * 10 ** (-SDR_CEILING_DB / 10)
-    return 10 * torch.log10((target + 1e-30) / (error + 1e-30))
+    return sdr_of_sums((ps * w).sum((1, 2)), (ps * a * w).sum((1, 2)), (ps * a * a * w).sum((1, 2)),
+                       (pn * a * a * w).sum((1, 2)))
 
 
 def noise_only_frames(ps, pn):
@@ -353,9 +356,7 @@ def evaluate(net, data, count, strengths=(0.9,), batch=8, chunk=100):
                                     (pn * pause).sum((1, 2)), (pn * a * a * pause).sum((1, 2))], dim=1)
                 acc = sums if acc is None else acc + sums
             speech, kept, kept2, noise, noise_left, pin, pout = acc.T
-            target = kept * kept / (speech + 1e-30)
-            error = torch.clamp(kept2 - target, min=0.0) + noise_left + target * 10 ** (-SDR_CEILING_DB / 10)
-            out_db = 10 * torch.log10((target + 1e-30) / (error + 1e-30))
+            out_db = sdr_of_sums(speech, kept, kept2, noise_left)
             in_db = 10 * torch.log10((speech + 1e-30) / (noise + 1e-30))
             for j in range(len(idx)):
                 if noise[j] <= 0:
@@ -437,16 +438,7 @@ def main(argv=None):
     if args.pack:
         print("wrote %s (%.1f MB)" % (REPOSITORY_CHECKPOINT, pack_checkpoint(args.pack) / 1e6))
         return
-    torch.manual_seed(args.seed)
-    os.makedirs(args.out, exist_ok=True)
-    log = open(os.path.join(args.out, "log.txt"), "a")
-
-    def say(msg):
-        line = time.strftime("%H:%M:%S ") + msg
-        print(line, flush=True)
-        log.write(line + "\n")
-        log.flush()
-
+    say, _ = start_run(args)  # the trainer keeps its own generator, so a resume restores it
     train, val = load(args.shards, "train"), load(args.val_shards, "val")
     trainer = Trainer(args, len(train[0]))
     if args.resume:

@@ -185,7 +185,6 @@ def noise_example(rng, speech, noises, wider=False, held=False, frames=T, long_f
 LEAD_NOISE_SHARE = 0.7
 SILENCE_SHARE = 0.25
 CHUNK = 100  # frames per training chunk: a silence reset falls on a chunk edge
-LEVEL_FLOOR = -30.0
 
 
 def silence_before_chunk_edge(rng, frames):
@@ -210,7 +209,7 @@ def bin_levels(mag):
     top = np.sqrt((mag[:, F.NETWORK_BINS:] ** 2).sum(axis=1, keepdims=True))
     with np.errstate(divide="ignore"):
         levels = np.log(np.concatenate([low, top], axis=1))
-    return np.maximum(levels, LEVEL_FLOOR).astype(np.float32)
+    return np.maximum(levels, F.BIN_LEVEL_FLOOR).astype(np.float32)
 
 
 def eq_example(rng, speech, noises, variation=False, flat_share=0.15, rows=T):
