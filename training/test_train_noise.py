@@ -47,6 +47,27 @@ class PauseTarget(unittest.TestCase):
         np.testing.assert_array_equal(F.ideal_attenuation(bands, bands), 0.0)
 
 
+class PauseExcess(unittest.TestCase):
+    def excess(self, out, noise_db, bound=2.5):
+        birds = torch.full((1, 4, 128), 0.0)
+        birds[..., 2:] = out
+        ps = torch.zeros(1, 4, 395, dtype=torch.float64)
+        pn = torch.full((1, 4, 395), 10 ** (noise_db / 10), dtype=torch.float64)
+        pn[..., :16] = 0.0  # clear of bands 0 and 1, which are never attenuated, and their smoothing
+        a = torch.exp(-gain_path.gains(birds, torch.tensor([[[bound]]]))[..., :gain_path.NETWORK_BINS + 1])
+        return TN.pause_excess_db(ps, pn, a.double(), torch.tensor([bound]), torch.ones(1, 4))
+
+    def test_at_the_bound_nothing_is_in_excess_at_any_level(self):
+        for noise_db in (-110, -60, -10):
+            excess, has = self.excess(2.5, noise_db)
+            self.assertTrue(bool(has[0]))
+            self.assertAlmostEqual(float(excess[0]), 0.0, places=6)
+
+    def test_short_of_the_bound_the_excess_is_the_shortfall_in_db(self):
+        excess, _ = self.excess(2.0, -40)
+        self.assertAlmostEqual(float(excess[0]), 20 * 0.5 / np.log(10), places=3)
+
+
 class GainPathFixture(unittest.TestCase):
     def test_fixture_is_what_the_torch_path_computes(self):
         # The C++ test compares the plug-in with this file; it must follow the code.

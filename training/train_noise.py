@@ -24,7 +24,8 @@ into per-bin gains: expansion, the mode's bound, smoothing, the top bins):
     speech and noise levels (the best-scaled speech is the target; the
     gain's uneven effect on speech and the noise let through are error);
   - in frames where only noise is left, the output pulled up to the bound
-    (deep, steady pauses);
+    (deep, steady pauses), per band and, weighted by noise power, as the dB
+    of noise let through above what the bound allows;
   - a small symmetric log term towards min(ideal, bound);
   - speech presence, binary cross-entropy.
 Half the sequences train the strong setting (strength input 0.9, bound
@@ -182,6 +183,20 @@ def noise_only_frames(ps, pn):
     return (n > 0) & (s <= NOISE_ONLY_SNR * n)
 
 
+def pause_excess_db(ps, pn, a, bound, weight):
+    """Per sequence, the noise left in its noise-only frames (dB of what came
+    in) above the least the bound lets through, and whether it has any.  In
+    dB the loudest noise bands dominate, as they do for the listener; a
+    per-band pull treats a faint band and a loud one alike."""
+    pause = (noise_only_frames(ps, pn).double() * weight.double()).unsqueeze(-1)
+    noise_in = (pn * pause).sum((1, 2))
+    noise_out = (pn * a * a * pause).sum((1, 2))
+    has = noise_in > 0
+    left_db = 10 * torch.log10((noise_out + 1e-30) / (noise_in + 1e-30))
+    floor_db = -20.0 / math.log(10.0) * bound.double()
+    return (left_db - floor_db) * has, has
+
+
 def chunk_losses(birds, speech_p, chunk, weights):
     """Loss terms of one chunk; the output `birds` [B, T, 128]."""
     bound = bounds_of(chunk["strength"])
@@ -200,6 +215,8 @@ def chunk_losses(birds, speech_p, chunk, weights):
     pause = (noise_only_frames(ps, pn).float() * active).unsqueeze(-1) * bands
     short = torch.relu(b - out)
     pause_term = (short * short * pause).sum() / (pause.sum() + 1e-9)
+    excess, has_pause = pause_excess_db(ps, pn, a, bound, active)
+    pause_db_term = excess.sum() / max(int(has_pause.sum()), 1) / 10.0
 
     m = active.unsqueeze(-1) * bands
     goal = torch.minimum(chunk["ideal"][..., FIRST_USED_BAND:], b)
@@ -210,10 +227,11 @@ def chunk_losses(birds, speech_p, chunk, weights):
     mp = active.unsqueeze(-1) * chunk["bands"].unsqueeze(1)
     presence_term = (bce * mp).sum() / (mp.sum() + 1e-9)
 
-    total = (weights["sdr"] * sdr_term + weights["pause"] * pause_term + weights["log"] * log_term
-             + weights["presence"] * presence_term)
+    total = (weights["sdr"] * sdr_term + weights["pause"] * pause_term + weights["pause_db"] * pause_db_term
+             + weights["log"] * log_term + weights["presence"] * presence_term)
     return total, {"sdr": float((sdr * has_speech).sum() / max(int(has_speech.sum()), 1)),
-                   "pause": pause_term.item(), "log": log_term.item(), "presence": presence_term.item()}
+                   "pause": pause_term.item(), "pause_db": 10.0 * float(pause_db_term),
+                   "log": log_term.item(), "presence": presence_term.item()}
 
 
 def chunks(batch, size):
@@ -411,6 +429,8 @@ def parse_arguments(argv=None):
     ap.add_argument("--val-count", type=int, default=160, help="validation sequences per periodic evaluation")
     ap.add_argument("--sdr-weight", type=float, default=1.0)
     ap.add_argument("--pause-weight", type=float, default=0.5)
+    ap.add_argument("--pause-db-weight", type=float, default=0.5,
+                    help="weight of the pause noise left above the bound, in tens of dB")
     ap.add_argument("--log-weight", type=float, default=0.1)
     ap.add_argument("--presence-weight", type=float, default=0.5)
     ap.add_argument("--shards", default="noise_long_train*")
@@ -428,7 +448,8 @@ def parse_arguments(argv=None):
 
 
 def loss_weights(args):
-    return {"sdr": args.sdr_weight, "pause": args.pause_weight, "log": args.log_weight,
+    return {"sdr": args.sdr_weight, "pause": args.pause_weight, "pause_db": args.pause_db_weight,
+            "log": args.log_weight,
             "presence": args.presence_weight}
 
 
@@ -470,8 +491,9 @@ def main(argv=None):
             continue
         running = terms if running is None else {k: 0.95 * running[k] + 0.05 * v for k, v in terms.items()}
         if trainer.step % 10 == 0:
-            say("step %d sdr %.2f dB pause %.4f log %.4f presence %.4f lr %.2e (%.1f s/step)" % (
-                trainer.step, running["sdr"], running["pause"], running["log"], running["presence"],
+            say("step %d sdr %.2f dB pause %.4f (%.1f dB above the bound) log %.4f presence %.4f lr %.2e "
+                "(%.1f s/step)" % (
+                trainer.step, running["sdr"], running["pause"], running["pause_db"], running["log"], running["presence"],
                 trainer.learning_rate(), (time.time() - block_start) / 10))
             block_start = time.time()
         if trainer.step % args.eval_every == 0:

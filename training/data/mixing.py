@@ -368,7 +368,9 @@ def with_vibrato(x, rate_hz, depth):
 def held_vowel(rng, corpus, speaker, seconds):
     """A vowel of `speaker` held for `seconds`, as in a called, shouted or sung
     word: the loudest stretch of one of their utterances sustained, with a
-    singer's vibrato or a speaker's slower waver, a swell and a fade."""
+    singer's vibrato, a speaker's slower waver or, as a caller shouts, none
+    (steady pitch: the network must not take it for a drone), a swell and a
+    fade."""
     items = corpus.by_group[speaker]
     for _ in range(8):
         u = corpus.clip(items[rng.integers(len(items))])
@@ -381,9 +383,10 @@ def held_vowel(rng, corpus, speaker, seconds):
     start = loudest_stretch(u, seg_len)
     n = int(seconds * RATE)
     x = sustain(rng, u[start:start + seg_len].astype(np.float64), n + 4800)
-    if rng.random() < 0.5:
+    kind = rng.random()
+    if kind < 0.35:
         x = with_vibrato(x, rng.uniform(4.5, 6.5), rng.uniform(0.01, 0.04))
-    else:
+    elif kind < 0.7:
         x = with_vibrato(x, rng.uniform(0.5, 2.0), rng.uniform(0.003, 0.015))
     x = x[:n]
     t = np.arange(n) / RATE
@@ -394,12 +397,12 @@ def held_vowel(rng, corpus, speaker, seconds):
 
 
 def sequence_with_held_vowel(rng, corpus, length, speaker=None):
-    """speech_sequence with one held vowel, 0.4-1.6 s at about the speech's own
-    level or louder, let into it at a random point."""
+    """speech_sequence with one held vowel, 0.4-2.5 s at about the speech's own
+    level or louder (up to a shout), let into it at a random point."""
     s, speaker = speech_sequence(rng, corpus, length, speaker)
-    seconds = rng.uniform(0.4, 1.6)
+    seconds = rng.uniform(0.4, 2.5)
     v = held_vowel(rng, corpus, speaker, seconds)
-    v *= np.sqrt(active_power(s) / active_power(v)) * db_to_gain(rng.uniform(-3, 6))
+    v *= np.sqrt(active_power(s) / active_power(v)) * db_to_gain(rng.uniform(-3, 9))
     at = int(rng.integers(0, max(1, length - len(v) // 2)))
     return np.concatenate([s[:at], v, s[at:]])[:length].astype(np.float32), speaker
 
