@@ -54,14 +54,16 @@ def main():
     torch.set_num_threads(1)
     val = TN.load(args.val_shards, "val")
     results = []
-    print("| candidate | strength | SI-SDR gain dB | pause NR dB | noise removed dB | clean SI-SDR dB |")
+    print("| candidate | strength | SI-SDR gain dB | pause NR dB (mean per sequence) | noise removed dB "
+          "| clean SI-SDR dB |")
     print("|---|---|---:|---:|---:|---:|")
     for path in args.candidates:
         ev = TN.evaluate(load_candidate(path), val, args.count, strengths=TN.STRENGTHS)
         results.append((path, ev))
         for s, r in ev.items():
-            print("| %s | %.1f | %+.2f | %.1f | %.1f | %.1f |" % (
-                path, s, r["sdr_gain_db"], r["pause_nr_db"], r["noise_removed_db"], r["clean_sdr_db"]), flush=True)
+            print("| %s | %.1f | %+.2f | %.1f (%.1f) | %.1f | %.1f |" % (
+                path, s, r["sdr_gain_db"], r["pause_nr_db"], r["pause_nr_mean_db"], r["noise_removed_db"],
+                r["clean_sdr_db"]), flush=True)
     shipped = results[0][1]
     passing = [(TN.selection_score(ev), path) for path, ev in results[1:] if qualifies(ev, shipped)]
     for path, ev in results[1:]:

@@ -351,7 +351,8 @@ class Trainer:
 def evaluate(net, data, count, strengths=(0.9,), batch=8, chunk=100):
     """Per strength: mean SI-SDR improvement (dB) on the resynthesised spectrum
     of noisy sequences, noise removed in pauses (dB, where only noise is
-    left), clean sequences' SI-SDR, and overall noise removed (dB)."""
+    left; pooled, and the mean over sequences), clean sequences' SI-SDR, and
+    overall noise removed (dB)."""
     was_training = net.training
     net.eval()
     n = min(count, len(data[0]))
@@ -359,6 +360,7 @@ def evaluate(net, data, count, strengths=(0.9,), batch=8, chunk=100):
     results = {}
     for s in strengths:
         gains, clean, pause_in, pause_out, noise_in, noise_out = [], [], 0.0, 0.0, 0.0, 0.0
+        pause_each = []
         for i in range(0, n, batch):
             idx = picks[i:i + batch]
             bt = make_batch(data, idx, np.full(len(idx), s))
@@ -381,10 +383,15 @@ def evaluate(net, data, count, strengths=(0.9,), batch=8, chunk=100):
                     clean.append(out_db[j].item())
                 elif speech[j] > 0:
                     gains.append((out_db[j] - min(in_db[j], SDR_CEILING_DB)).item())
+                if pin[j] > 0:
+                    pause_each.append(10 * math.log10(pin[j].item() / max(pout[j].item(), 1e-30)))
             pause_in += pin.sum().item(); pause_out += pout.sum().item()
             noise_in += noise.sum().item(); noise_out += noise_left.sum().item()
         results[s] = {"sdr_gain_db": float(np.mean(gains)), "clean_sdr_db": float(np.mean(clean)) if clean else None,
                       "pause_nr_db": 10 * math.log10(pause_in / max(pause_out, 1e-30)) if pause_in > 0 else 0.0,
+                      # per sequence, as the test set counts per clip (the pooled figure
+                      # above is ruled by the few loudest noises)
+                      "pause_nr_mean_db": float(np.mean(pause_each)) if pause_each else 0.0,
                       "noise_removed_db": 10 * math.log10(noise_in / max(noise_out, 1e-30))}
     if was_training:
         net.train()
@@ -506,8 +513,9 @@ def checkpoint(trainer, val, args, say):
     ev = evaluate(trainer.ema, val, args.val_count)
     score = selection_score(ev)
     r = ev[0.9]
-    say("eval step %d score %.3f: SI-SDR gain %+.2f dB, pause NR %.1f dB, noise removed %.1f dB, clean %.1f dB" % (
-        trainer.step, score, r["sdr_gain_db"], r["pause_nr_db"], r["noise_removed_db"], r["clean_sdr_db"] or 0))
+    say("eval step %d score %.3f: SI-SDR gain %+.2f dB, pause NR %.1f dB (mean %.1f), noise removed %.1f dB, "
+        "clean %.1f dB" % (trainer.step, score, r["sdr_gain_db"], r["pause_nr_db"], r["pause_nr_mean_db"],
+                           r["noise_removed_db"], r["clean_sdr_db"] or 0))
     if score > trainer.best:
         trainer.best = score
         torch.save(trainer.ema.state_dict(), os.path.join(args.out, "best.pt"))
