@@ -472,6 +472,11 @@ def main(argv=None):
     if args.resume:
         trainer.load_state(torch.load(os.path.join(args.resume, "state.pt")))
         say("resumed %s at step %d" % (args.resume, trainer.step))
+        if len(trainer.order) != len(train[0]):
+            # More (or other) shards than the run started with: a fresh order
+            # over all of them; everything else continues as it was.
+            trainer.order, trainer.pos = trainer.rng.permutation(len(train[0])), 0
+            say("the training set changed size: a new order over %d sequences" % len(train[0]))
     elif args.init_checkpoint:
         saved = torch.load(args.init_checkpoint)
         trainer.start_from_weights(saved["net"], saved["step"])
