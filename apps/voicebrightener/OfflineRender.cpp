@@ -151,12 +151,16 @@ RenderSummary renderFile (VocalixAudioProcessor& processor, const ProcessorFacto
     summary.lengthInSamples = inputLength.available;
     summary.declaredLengthInSamples = inputLength.declared;
 
+    LevelPriming::Plan levelPlan;
     if (LevelPriming::automaticLevelInUse (processor))
     {
         summary.loudnessTargetLufs = LevelPriming::fileTargetLufs (processor);
         auto measuringProcessor = makeProcessor();
-        summary.startingGainDb = LevelPriming::findStartingGain (*measuringProcessor, *reader, summary.lengthInSamples,
-                                                                 request.blockSize, request.interrupted);
+        levelPlan = LevelPriming::planFor (*measuringProcessor, *reader, summary.lengthInSamples, request.blockSize,
+                                           request.interrupted);
+        summary.startingGainDb = levelPlan.startGainDb;
+        for (const auto& restart : levelPlan.restarts)
+            summary.levelRestarts.push_back ({ (double) restart.position / summary.sampleRate, restart.gainDb });
     }
 
     prepareProcessorFor (processor, summary.channels, summary.sampleRate, request.blockSize);
@@ -208,6 +212,18 @@ RenderSummary renderFile (VocalixAudioProcessor& processor, const ProcessorFacto
     };
     callbacks.onOutput = deliver;
     callbacks.onProgress = [&] (juce::int64 done, juce::int64 total) { progress.update (done, total); };
+    if (! levelPlan.restarts.empty())
+    {
+        // An input sample reaches the gain stage after the chain's latency
+        // less the limiter's look-ahead, which comes after the gain.
+        const juce::int64 delay = summary.latencySamples - OutputLimiter::lookAheadSamples;
+        callbacks.beforeBlock = [&, delay, next = levelPlan.restarts.cbegin()] (juce::int64 position, int count) mutable
+        {
+            // Restarted in the block that holds the step's middle sample.
+            for (; next != levelPlan.restarts.cend() && next->position + delay < position + count / 2 + 1; ++next)
+                processor.restartAutomaticLevel (next->gainDb);
+        };
+    }
     callbacks.interrupted = request.interrupted;
     try
     {

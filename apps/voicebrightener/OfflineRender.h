@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 struct RenderRequest
 {
@@ -35,6 +36,7 @@ struct RenderSummary
     std::optional<double> outputTruePeakDb;               // dBTP, when measured
     std::optional<double> loudnessTargetLufs;             // when the automatic level was in use
     std::optional<float> startingGainDb;                  // the automatic level's measured start
+    std::vector<std::pair<double, float>> levelRestarts;  // seconds into the file, gain in dB: where its level steps
     double seconds = 0.0;                                 // wall-clock time of the whole render
 
     bool isTruncated() const noexcept { return lengthInSamples < declaredLengthInSamples; }

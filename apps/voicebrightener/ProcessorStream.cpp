@@ -69,6 +69,8 @@ juce::int64 streamThroughProcessor (juce::AudioProcessor& processor, juce::Audio
                 callbacks.onInput (block, 0, fromFile);
         }
 
+        if (callbacks.beforeBlock)
+            callbacks.beforeBlock (position, n);
         processor.processBlock (block, midi);
 
         const juce::int64 firstKept = std::max<juce::int64> (position, latency);

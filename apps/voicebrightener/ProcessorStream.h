@@ -24,6 +24,9 @@ struct StreamCallbacks
     // processor's answer to input sample i. May be modified in place.
     std::function<void (juce::AudioBuffer<float>&, int offset, int count)> onOutput;
     std::function<void (juce::int64 done, juce::int64 total)> onProgress;
+    // Called before the processor gets the block that starts at this position
+    // of its own stream (input samples plus the latency's worth of silence).
+    std::function<void (juce::int64 position, int count)> beforeBlock;
     const std::atomic<bool>* interrupted = nullptr;
 };
 

@@ -42,6 +42,18 @@ juce::var entryFor (const juce::File& input, const juce::File& output, const Ren
         root->setProperty ("loudness_target_lufs", *summary.loudnessTargetLufs);
     if (summary.startingGainDb)
         root->setProperty ("automatic_level_start_db", *summary.startingGainDb);
+    if (! summary.levelRestarts.empty())
+    {
+        juce::Array<juce::var> restarts;
+        for (const auto& [seconds, gainDb] : summary.levelRestarts)
+        {
+            auto* restart = new juce::DynamicObject();
+            restart->setProperty ("seconds", seconds);
+            restart->setProperty ("gain_db", gainDb);
+            restarts.add (juce::var (restart));
+        }
+        root->setProperty ("automatic_level_restarts", restarts);
+    }
     root->setProperty ("seconds", summary.seconds);
     if (summary.seconds > 0.0)
         root->setProperty ("realtime_factor", summary.audioSeconds() / summary.seconds);

@@ -33,6 +33,8 @@ public:
     // The loudness stage's controller and gain (automatic level).
     void updateAutomaticLevel() noexcept;
     void applyLoudnessGain (float* samples, int count) noexcept;
+    // Back to a fresh start of the automatic level's controller (gain kept).
+    void restartLevelController() noexcept;
 
     SpectralEnhancer spectral;
     float hostSampleRate = 48000.0f;
@@ -55,8 +57,6 @@ public:
 
 private:
     void runStages (float* samples, int count) noexcept;
-    // Back to a fresh start of the automatic level's controller (gain kept).
-    void restartLevelController() noexcept;
     void processConvertedChunk (float* hostSamples, int hostCount) noexcept;
 
     std::array<float, maxChunkSamples> internalWork {};

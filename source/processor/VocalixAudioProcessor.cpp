@@ -112,13 +112,20 @@ void VocalixAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSi
 
 void VocalixAudioProcessor::setAutomaticLevelStart (float gainDb) noexcept
 {
+    restartAutomaticLevel (gainDb);
+    for (auto* engine : { &rightEngine, &leftEngine, &monoEngine })
+        engine->appliedLoudnessGain = std::pow (10.0f, engine->autoLevelGainDb.load() / 20.0f); // as the gain stage computes it
+}
+
+void VocalixAudioProcessor::restartAutomaticLevel (float gainDb) noexcept
+{
     // The automatic gain's range is the "loudness_amount" range, which shows it.
     const auto range = parameters.getParameterRange (ParameterIds::loudnessAmount);
     const float startDb = std::isfinite (gainDb) ? range.getRange().clipValue (gainDb) : 0.0f;
     for (auto* engine : { &rightEngine, &leftEngine, &monoEngine })
     {
         engine->autoLevelGainDb = startDb;
-        engine->appliedLoudnessGain = std::pow (10.0f, startDb / 20.0f); // as the gain stage computes it
+        engine->restartLevelController();
     }
 }
 

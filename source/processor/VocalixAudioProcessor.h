@@ -62,6 +62,12 @@ public:
     // the material first; call after prepareToPlay, with audio stopped.
     void setAutomaticLevelStart (float gainDb) noexcept;
 
+    // Starts the automatic level afresh at this gain (dB, clamped to its
+    // range): what the controller built up from earlier material is dropped,
+    // and the next block ramps from the gain applied last. For offline callers
+    // that measured where the material's level steps; call between blocks.
+    void restartAutomaticLevel (float gainDb) noexcept;
+
 private:
     struct RawParameters
     {

@@ -80,6 +80,47 @@ TEST_F (OfflineLoudness, ShortClipsLandOnTheTarget)
     }
 }
 
+// A long recording whose level steps by 8 dB and stays there (the session
+// resumed at another gain) would take the real-time controller most of a
+// minute to follow; the tool finds the step and starts the controller afresh
+// there, so the stretch after it is on the target too.
+TEST_F (OfflineLoudness, LevelStepsInLongFilesAreFollowed)
+{
+    constexpr double rate = 48000.0;
+    const auto speech = testsignals::speechLike (rate, (int) (9.7 * rate), 21);
+    auto stepped = [&] (double seconds, double stepAtSeconds, float beforeDb, float afterDb)
+    {
+        juce::AudioBuffer<float> buffer (1, (int) (seconds * rate));
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample (0, i, speech[(size_t) i % speech.size()]
+                                        * juce::Decibels::decibelsToGain (i < stepAtSeconds * rate ? beforeDb : afterDb));
+        return buffer;
+    };
+    struct Case { const char* name; float beforeDb; float afterDb; int choice; double targetLufs; };
+    const Case cases[] = {
+        { "8 dB up, to -23", -12.0f, -4.0f, 2, -23.0 },
+        { "8 dB down, to -16", -6.0f, -14.0f, 1, -16.0 },
+    };
+    constexpr double seconds = 45.0, stepAtSeconds = 20.0, judgedSeconds = 20.0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (writeAudio (folder.getChildFile ("long.wav"), stepped (seconds, stepAtSeconds, c.beforeDb, c.afterDb), rate));
+        const auto result = runTool ({ "--quiet", "--set", "autolevel_toggle=1", "--set", "lufs_target=" + juce::String (c.choice),
+                                       "--report", path ("report.json"), path ("long.wav"), path ("out.wav") });
+        ASSERT_EQ (result.exitCode, 0) << result.output;
+        const auto output = readAudio (folder.getChildFile ("out.wav"));
+        const int judged = (int) (judgedSeconds * rate);
+        juce::AudioBuffer<float> ending (1, judged);
+        ending.copyFrom (0, 0, output.buffer, 0, output.buffer.getNumSamples() - judged, judged);
+        EXPECT_NEAR (measure (ending, rate).integratedLufs, c.targetLufs, 1.5);
+
+        const auto restarts = juce::JSON::parse (folder.getChildFile ("report.json"))["automatic_level_restarts"];
+        ASSERT_EQ (restarts.size(), 1) << "one step, found once";
+        EXPECT_NEAR ((double) restarts[0]["seconds"], stepAtSeconds, 0.5);
+    }
+}
+
 // The look-ahead stage holds the true peak under the ceiling as a BS.1770
 // meter measures it, and changes nothing where the signal stays below it.
 TEST_F (OfflineLoudness, TruePeakCeilingHolds)

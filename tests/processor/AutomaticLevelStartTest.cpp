@@ -37,3 +37,34 @@ TEST (AutomaticLevelStart, EveryEngineStartsAtTheGainGiven)
         EXPECT_FLOAT_EQ (fixture.processor.rightEngine.autoLevelGainDb.load(), c.expectedDb) << "silence does not move it";
     }
 }
+
+// Where the material's level steps, offline callers start the controller
+// afresh: the trend built up from the earlier material goes, and the gain
+// moves to the new start with the usual ramp rather than a jump.
+TEST (AutomaticLevelStart, RestartDropsTheTrendAndRampsToTheNewGain)
+{
+    ProcessorFixture fixture;
+    fixture.useLayout (juce::AudioChannelSet::stereo());
+    fixture.set ("autolevel_toggle", 1.0f);
+    fixture.prepare();
+    fixture.processor.setAutomaticLevelStart (2.0f);
+    for (auto* engine : { &fixture.processor.monoEngine, &fixture.processor.leftEngine, &fixture.processor.rightEngine })
+    {
+        engine->levelTrend = 4.0f;
+        engine->trendCounter = 300;
+    }
+
+    fixture.processor.restartAutomaticLevel (-6.0f);
+    for (auto* engine : { &fixture.processor.monoEngine, &fixture.processor.leftEngine, &fixture.processor.rightEngine })
+    {
+        EXPECT_FLOAT_EQ (engine->autoLevelGainDb.load(), -6.0f);
+        EXPECT_EQ (engine->levelTrend, 0.0f);
+        EXPECT_EQ (engine->trendCounter, 0);
+        EXPECT_FLOAT_EQ (engine->appliedLoudnessGain, std::pow (10.0f, 2.0f / 20.0f)) << "the ramp starts from the gain applied last";
+    }
+
+    juce::AudioBuffer<float> silence (2, 512);
+    silence.clear();
+    fixture.process (silence);
+    EXPECT_FLOAT_EQ (fixture.processor.rightEngine.appliedLoudnessGain, std::pow (10.0f, -6.0f / 20.0f));
+}
