@@ -27,7 +27,7 @@ juce::int64 replaceNonFinite (juce::AudioBuffer<float>& buffer, int numSamples)
 }
 } // namespace
 
-void prepareProcessorFor (juce::AudioProcessor& processor, int channels, double sampleRate, int blockSize)
+void prepareProcessorFor (VocalixAudioProcessor& processor, int channels, double sampleRate, int blockSize)
 {
     const auto channelSet = channels == 2 ? juce::AudioChannelSet::stereo() : juce::AudioChannelSet::mono();
     juce::AudioProcessor::BusesLayout layout;
@@ -37,6 +37,7 @@ void prepareProcessorFor (juce::AudioProcessor& processor, int channels, double 
         fail ("the processor refused a " + channelSet.getDescription() + " layout");
 
     processor.setNonRealtime (true);
+    processor.setParametersFixed (true);
     processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
     processor.prepareToPlay (sampleRate, blockSize);
 }

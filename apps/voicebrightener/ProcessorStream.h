@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/VocalixAudioProcessor.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <atomic>
@@ -13,8 +15,10 @@ struct Interrupted : std::runtime_error
 };
 
 // Sets the processor up for a file's channel count and rate, as a host's
-// offline render would, and prepares it.
-void prepareProcessorFor (juce::AudioProcessor& processor, int channels, double sampleRate, int blockSize);
+// offline render would, and prepares it. The caller keeps its parameters as
+// they are until the stream ends, so work that only a change of settings
+// could need is left out.
+void prepareProcessorFor (VocalixAudioProcessor& processor, int channels, double sampleRate, int blockSize);
 
 struct StreamCallbacks
 {

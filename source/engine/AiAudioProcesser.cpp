@@ -87,8 +87,11 @@ void AiAudioProcesser::runStages (float* samples, int count) noexcept
 
     spectral.settings = settings;
     spectral.linked = linked; // followers apply the mid engine's curves and run no network
+    spectral.analysisOnly = analysisOnly;
     for (int i = 0; i < count; ++i)
         spectral.pushSample (samples[i]);
+    if (analysisOnly)
+        return;
     for (int i = 0; i < count; ++i)
         samples[i] = spectral.pullSample();
 

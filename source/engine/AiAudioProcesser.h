@@ -54,6 +54,10 @@ public:
     CompressorStage compressor2 = CompressorStage::makeFinalClipper();
     LoudnessMeter meter;
     bool linked = false;
+    // Set by the processor when nothing needs this engine's audio, only its
+    // curves (the leading engine of linked stereo with the automatic level
+    // off, offline): the chain then stops after the spectral analysis.
+    bool analysisOnly = false;
 
 private:
     void runStages (float* samples, int count) noexcept;

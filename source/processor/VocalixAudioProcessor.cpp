@@ -225,6 +225,7 @@ void VocalixAudioProcessor::dispatchSlice (juce::AudioBuffer<float>& buffer, int
 
     if (mode == ProcessingMode::singleEngine)
     {
+        monoEngine.analysisOnly = false; // its audio is the output
         copyIn (0);
         runEngine (monoEngine, buffer.getWritePointer (0, start), count);
         if (channels == 2)
@@ -238,7 +239,10 @@ void VocalixAudioProcessor::dispatchSlice (juce::AudioBuffer<float>& buffer, int
         const float* right = buffer.getReadPointer (1, start);
         for (int i = 0; i < count; ++i)
             workStorage[(size_t) i] = 0.5f * left[i] + 0.5f * right[i];
-        runEngine (monoEngine, nullptr, count); // analysis only: its audio is discarded
+        // Its audio is discarded; it feeds the automatic level through its
+        // meter, which matters once the level is or may be switched on.
+        monoEngine.analysisOnly = parametersFixed && ! settings.autoLevel;
+        runEngine (monoEngine, nullptr, count);
 
         for (auto* follower : { &leftEngine, &rightEngine })
         {

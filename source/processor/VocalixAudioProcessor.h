@@ -68,6 +68,13 @@ public:
     // that measured where the material's level steps; call between blocks.
     void restartAutomaticLevel (float gainDb) noexcept;
 
+    // For offline callers that leave every parameter as it is from prepare
+    // to the end of the run: work whose result could only matter after a
+    // change of settings is skipped (in linked stereo with the automatic level
+    // off, the mid engine's own audio, which only the automatic level hears).
+    // The output is the same to the last bit.
+    void setParametersFixed (bool fixed) noexcept { parametersFixed = fixed; }
+
 private:
     struct RawParameters
     {
@@ -101,4 +108,5 @@ private:
     RawParameters raw;
     AutomaticGainPublisher automaticGainPublisher;
     std::vector<float> workStorage;
+    bool parametersFixed = false;
 };

@@ -91,16 +91,20 @@ void SpectralEnhancer::processFrame() noexcept
     ++frameCount;
 
     analyseFrame();
-    analysisHistory.push (frameMagnitudes.data(), framePhases.data());
+    if (! analysisOnly)
+        analysisHistory.push (frameMagnitudes.data(), framePhases.data());
 
     runNoiseReductionPath();
     runEqualisationPath();
 
-    applyGainsToDelayedFrame();
-    synthesisHistory.push (gainedMagnitudes.data(), gainedPhases.data());
+    if (! analysisOnly)
+    {
+        applyGainsToDelayedFrame();
+        synthesisHistory.push (gainedMagnitudes.data(), gainedPhases.data());
 
-    synthesiseNewestFrame();
-    overlapAddIntoRing();
+        synthesiseNewestFrame();
+        overlapAddIntoRing();
+    }
 
     std::copy (inputFifo.begin() + hopLength, inputFifo.end(), inputFifo.begin());
     inputFill = hopLength;

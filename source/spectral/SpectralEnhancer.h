@@ -61,6 +61,10 @@ public:
     const ProcessingSettings* settings = nullptr;
     // A linked engine applies curves copied from the mid engine and runs no network.
     bool linked = false;
+    // Only the curves and the speech activity are wanted, no audio: frames
+    // are analysed and the networks run, but nothing is resynthesised and
+    // nothing becomes ready to pull. Set by the engine before each chunk.
+    bool analysisOnly = false;
     // The engine's speech activity, written by the noise-reduction path.
     std::atomic<float>* speechActivity = nullptr;
 
