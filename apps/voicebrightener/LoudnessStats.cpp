@@ -1,5 +1,6 @@
 #include "LoudnessStats.h"
 
+#include <algorithm>
 #include <cmath>
 #include <ebur128.h>
 
@@ -10,9 +11,10 @@ void LoudnessStats::Free::operator() (ebur128_state* s) const noexcept
 
 LoudnessStats::LoudnessStats (int numChannels, double sampleRate, bool measureTruePeak)
     : state (ebur128_init ((unsigned) numChannels, (unsigned long) sampleRate,
-                           EBUR128_MODE_I | EBUR128_MODE_SAMPLE_PEAK | (measureTruePeak ? EBUR128_MODE_TRUE_PEAK : 0))),
+                           EBUR128_MODE_I | (measureTruePeak ? EBUR128_MODE_TRUE_PEAK : 0))),
       channels (numChannels),
-      truePeak (measureTruePeak)
+      truePeak (measureTruePeak),
+      samplePeaks ((size_t) numChannels, 0.0f)
 {
     if (state == nullptr)
         throw std::runtime_error ("cannot measure loudness at this sample rate");
@@ -33,6 +35,10 @@ void LoudnessStats::add (const juce::AudioBuffer<float>& buffer, int startSample
         const float* source = buffer.getReadPointer (c, startSample);
         for (int i = 0; i < numSamples; ++i)
             interleaved[(size_t) (i * channels + c)] = source[i];
+        // The largest magnitude, as libebur128's sample peak takes it, but
+        // without its own pass over the interleaved frames.
+        const auto range = juce::FloatVectorOperations::findMinAndMax (source, numSamples);
+        samplePeaks[(size_t) c] = std::max ({ samplePeaks[(size_t) c], range.getEnd(), -range.getStart() });
     }
     ebur128_add_frames_float (state.get(), interleaved.data(), (size_t) numSamples);
 }
@@ -65,7 +71,10 @@ std::optional<double> loudestChannelDb (ebur128_state* state, int channels, Peak
 
 std::optional<double> LoudnessStats::samplePeakDb() const
 {
-    return loudestChannelDb (state.get(), channels, ebur128_sample_peak);
+    const float peak = *std::max_element (samplePeaks.begin(), samplePeaks.end());
+    if (! (peak > 0.0f))
+        return std::nullopt;
+    return 20.0 * std::log10 ((double) peak);
 }
 
 std::optional<double> LoudnessStats::truePeakDb() const

@@ -31,4 +31,5 @@ private:
     int channels;
     bool truePeak;
     std::vector<float> interleaved;
+    std::vector<float> samplePeaks; // per channel, as libebur128 would find them
 };

@@ -6,6 +6,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
+#include <ebur128.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -123,6 +124,42 @@ inline AudioData readAudio (const juce::File& file)
     data.buffer.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
     reader->read (&data.buffer, 0, (int) reader->lengthInSamples, 0, true, true);
     return data;
+}
+
+struct Measured
+{
+    double integratedLufs = -HUGE_VAL;
+    double truePeakDb = -HUGE_VAL;
+    double samplePeakDb = -HUGE_VAL;
+};
+
+// Measured with libebur128, independently of the tool's own report.
+inline Measured measure (const juce::AudioBuffer<float>& buffer, double rate)
+{
+    const int channels = buffer.getNumChannels();
+    auto* state = ebur128_init ((unsigned) channels, (unsigned long) rate, EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK);
+    if (channels == 1)
+        ebur128_set_channel (state, 0, EBUR128_CENTER);
+    std::vector<float> interleaved ((size_t) (buffer.getNumSamples() * channels));
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+        for (int c = 0; c < channels; ++c)
+            interleaved[(size_t) (i * channels + c)] = buffer.getSample (c, i);
+    ebur128_add_frames_float (state, interleaved.data(), (size_t) buffer.getNumSamples());
+    Measured result;
+    ebur128_loudness_global (state, &result.integratedLufs);
+    double truePeak = 0.0, samplePeak = 0.0;
+    for (int c = 0; c < channels; ++c)
+    {
+        double channelPeak = 0.0;
+        ebur128_true_peak (state, (unsigned) c, &channelPeak);
+        truePeak = std::max (truePeak, channelPeak);
+        ebur128_sample_peak (state, (unsigned) c, &channelPeak);
+        samplePeak = std::max (samplePeak, channelPeak);
+    }
+    result.truePeakDb = 20.0 * std::log10 (truePeak);
+    result.samplePeakDb = 20.0 * std::log10 (samplePeak);
+    ebur128_destroy (&state);
+    return result;
 }
 
 // Clicks at known places on a quiet sine: easy to find again after processing.

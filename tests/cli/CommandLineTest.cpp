@@ -56,6 +56,18 @@ TEST_F (CommandLine, FloatOutputAndReport)
     EXPECT_NEAR (inputLoudness, -20.0 - 3.0 + 3.0 - 0.0, 3.0); // two 0.1 sines: about -20 LUFS
     EXPECT_NEAR ((double) report["input"]["sample_peak_dbfs"], -20.0, 0.1);
     EXPECT_TRUE (report["output"]["integrated_lufs"].isDouble() || report["output"]["integrated_lufs"].isVoid());
+
+    // The figures are libebur128's own for the samples read and written (a
+    // float output holds exactly the samples the tool measured).
+    const auto input = readAudio (folder.getChildFile ("in.wav"));
+    const auto output = readAudio (folder.getChildFile ("out.wav"));
+    for (const auto& [side, audio] : { std::pair { "input", &input }, std::pair { "output", &output } })
+    {
+        SCOPED_TRACE (side);
+        const auto measured = measure (audio->buffer, audio->sampleRate);
+        EXPECT_NEAR ((double) report[side]["integrated_lufs"], measured.integratedLufs, 1.0e-9);
+        EXPECT_NEAR ((double) report[side]["sample_peak_dbfs"], measured.samplePeakDb, 1.0e-9);
+    }
 }
 
 TEST_F (CommandLine, StateSavedAndLoaded)

@@ -1,45 +1,12 @@
 #include "CommandLineFixture.h"
 #include "dynamics/TestSignals.h"
 
-#include <ebur128.h>
 #include <juce_graphics/juce_graphics.h>
 
 using namespace cli_test;
 
 namespace
 {
-struct Measured
-{
-    double integratedLufs = -HUGE_VAL;
-    double truePeakDb = -HUGE_VAL;
-};
-
-// Measured with libebur128, independently of the tool's own report.
-Measured measure (const juce::AudioBuffer<float>& buffer, double rate)
-{
-    const int channels = buffer.getNumChannels();
-    auto* state = ebur128_init ((unsigned) channels, (unsigned long) rate, EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK);
-    if (channels == 1)
-        ebur128_set_channel (state, 0, EBUR128_CENTER);
-    std::vector<float> interleaved ((size_t) (buffer.getNumSamples() * channels));
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
-        for (int c = 0; c < channels; ++c)
-            interleaved[(size_t) (i * channels + c)] = buffer.getSample (c, i);
-    ebur128_add_frames_float (state, interleaved.data(), (size_t) buffer.getNumSamples());
-    Measured result;
-    ebur128_loudness_global (state, &result.integratedLufs);
-    double peak = 0.0;
-    for (int c = 0; c < channels; ++c)
-    {
-        double channelPeak = 0.0;
-        ebur128_true_peak (state, (unsigned) c, &channelPeak);
-        peak = std::max (peak, channelPeak);
-    }
-    result.truePeakDb = 20.0 * std::log10 (peak);
-    ebur128_destroy (&state);
-    return result;
-}
-
 juce::AudioBuffer<float> speechLikeClip (int channels, double seconds, float gainDb, std::uint32_t seed)
 {
     constexpr double rate = 48000.0;
