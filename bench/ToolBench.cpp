@@ -1,7 +1,8 @@
 // Where the command-line tool's time goes on a 60 s linked-stereo 48 kHz
 // file with default settings, as ratios to real time ("x_realtime": seconds
 // of audio per second of CPU): each stage the tool adds around the processor
-// on its own, the processor alone, and the whole render. One iteration each:
+// on its own, the processor alone (as a host runs it, and with the
+// parameters fixed as the tool runs it), and the whole render. One iteration each:
 // a minute of audio is enough to average over.
 #include "LoudnessStats.h"
 #include "OfflineRender.h"
@@ -119,7 +120,8 @@ void truePeakLimiter (benchmark::State& state)
     overBlocks (state, [&] (juce::AudioBuffer<float>& block) { limiter.process (block, 0, blockSize); });
 }
 
-void processorAlone (benchmark::State& state)
+// As a host runs it, and as the tool does with its parameters fixed for the run.
+void processorAlone (benchmark::State& state, bool parametersFixed)
 {
     juce::ScopedJuceInitialiser_GUI juceRuntime;
     VocalixAudioProcessor processor;
@@ -127,6 +129,7 @@ void processorAlone (benchmark::State& state)
     layout.inputBuses.add (juce::AudioChannelSet::stereo());
     layout.outputBuses.add (juce::AudioChannelSet::stereo());
     processor.setBusesLayout (layout);
+    processor.setParametersFixed (parametersFixed);
     processor.prepareToPlay (rate, blockSize);
     juce::MidiBuffer midi;
     overBlocks (state, [&] (juce::AudioBuffer<float>& block) { processor.processBlock (block, midi); });
@@ -170,5 +173,6 @@ BENCHMARK_CAPTURE (loudnessStats, integrated, false)->Iterations (3)->Unit (benc
 BENCHMARK_CAPTURE (loudnessStats, withTruePeak, true)->Iterations (3)->Unit (benchmark::kMillisecond);
 BENCHMARK (truePeakLimiter)->Iterations (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (processorConstruction)->Iterations (3)->Unit (benchmark::kMillisecond);
-BENCHMARK (processorAlone)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (processorAlone, inAHost, false)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (processorAlone, parametersFixed, true)->Iterations (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (wholeRender)->Iterations (1)->Unit (benchmark::kMillisecond);
