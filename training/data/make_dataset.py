@@ -81,7 +81,8 @@ def band_limit_bin(rate, limit_hz):
     return int(np.ceil(limit_hz * F.FRAME / rate))
 
 
-def noise_example(rng, speech, noises, wider=False, held=False, frames=T, long_form=False, pool=None):
+def noise_example(rng, speech, noises, wider=False, held=False, frames=T, long_form=False, pool=None,
+                  character=False):
     """wider: voices varied in speed and timbre, keyboards and motors among
     the noises, and clean speech in 15 % of sequences instead of 10 %.
     held (with wider): a third of the voices hold a vowel, and the motors
@@ -91,7 +92,11 @@ def noise_example(rng, speech, noises, wider=False, held=False, frames=T, long_f
     network must learn the noise before speech begins), some hold a run of
     digital silence that ends on a chunk edge (the plug-in's silence reset),
     and per-bin speech and noise levels are kept for a loss on the
-    resynthesised spectrum."""
+    resynthesised spectrum.
+    character (with wider): a third of the varied voices moved much further,
+    as a child's, a cartoon's or a very deep voice (pitch and formants
+    1.25-1.7 times higher or 0.75-0.85 times), so that a voice unlike any in
+    the corpora is still taken for speech."""
     rows = frames + 2
     n48 = render_length(rows) * 160 // 147 + 2048
     source, voice = "speech", speech
@@ -101,7 +106,10 @@ def noise_example(rng, speech, noises, wider=False, held=False, frames=T, long_f
         s, speaker = M.sequence_with_held_vowel(rng, voice, n48)
         meta = {"speaker": speaker, "held_vowel": True}
     elif wider and rng.random() < 0.7:
-        s, speaker, factor = M.varied_voice_sequence(rng, voice, n48)
+        ranges = (0.88, 1.14)
+        if character and rng.random() < 1 / 3:
+            ranges = (1.25, 1.7) if rng.random() < 0.7 else (0.75, 0.85)
+        s, speaker, factor = M.varied_voice_sequence(rng, voice, n48, *ranges)
         meta = {"speaker": speaker, "speed": factor}
     else:
         s, speaker = M.speech_sequence(rng, voice, n48)
@@ -277,6 +285,8 @@ def main():
     ap.add_argument("--more-voices", action="store_true",
                     help="noise, with --long: voices also from the fetched repositories and the Debian "
                          "speech with a 25-35 dB floor; extra background recordings")
+    ap.add_argument("--character-voices", action="store_true",
+                    help="noise, with --long or --wider: some voices far higher or deeper than any speaker's")
     ap.add_argument("--long", action="store_true",
                     help="noise: recordings as the plug-in meets them (implies --held-vowels): most start with "
                          "noise alone, some hold a silence reset on a chunk edge; per-bin levels for the loss")
@@ -295,7 +305,7 @@ def main():
         if args.task == "noise":
             *arrays, meta = noise_example(rng, speech, noises, wider=args.wider or args.held_vowels or args.long,
                                           held=args.held_vowels or args.long, frames=args.frames or T,
-                                          long_form=args.long, pool=pool)
+                                          long_form=args.long, pool=pool, character=args.character_voices)
         else:
             *arrays, meta = eq_example(rng, speech, noises, variation=args.speaker_variation,
                                        flat_share=0.25 if args.speaker_variation else 0.15,
