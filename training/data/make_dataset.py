@@ -82,7 +82,7 @@ def band_limit_bin(rate, limit_hz):
 
 
 def noise_example(rng, speech, noises, wider=False, held=False, frames=T, long_form=False, pool=None,
-                  character=False):
+                  character=0.0):
     """wider: voices varied in speed and timbre, keyboards and motors among
     the noises, and clean speech in 15 % of sequences instead of 10 %.
     held (with wider): a third of the voices hold a vowel, and the motors
@@ -93,7 +93,7 @@ def noise_example(rng, speech, noises, wider=False, held=False, frames=T, long_f
     digital silence that ends on a chunk edge (the plug-in's silence reset),
     and per-bin speech and noise levels are kept for a loss on the
     resynthesised spectrum.
-    character (with wider): a third of the varied voices moved much further,
+    character (with wider): the share of the varied voices moved much further,
     as a child's, a cartoon's or a very deep voice (pitch and formants
     1.25-1.7 times higher or 0.75-0.85 times), so that a voice unlike any in
     the corpora is still taken for speech."""
@@ -107,7 +107,7 @@ def noise_example(rng, speech, noises, wider=False, held=False, frames=T, long_f
         meta = {"speaker": speaker, "held_vowel": True}
     elif wider and rng.random() < 0.7:
         ranges = (0.88, 1.14)
-        if character and rng.random() < 1 / 3:
+        if character and rng.random() < character:
             ranges = (1.25, 1.7) if rng.random() < 0.7 else (0.75, 0.85)
         s, speaker, factor = M.varied_voice_sequence(rng, voice, n48, *ranges)
         meta = {"speaker": speaker, "speed": factor}
@@ -285,8 +285,9 @@ def main():
     ap.add_argument("--more-voices", action="store_true",
                     help="noise, with --long: voices also from the fetched repositories and the Debian "
                          "speech with a 25-35 dB floor; extra background recordings")
-    ap.add_argument("--character-voices", action="store_true",
-                    help="noise, with --long or --wider: some voices far higher or deeper than any speaker's")
+    ap.add_argument("--character-voices", type=float, nargs="?", const=1 / 3, default=0.0, metavar="SHARE",
+                    help="noise, with --long or --wider: this share (default a third) of the varied voices far "
+                         "higher or deeper than any speaker's")
     ap.add_argument("--long", action="store_true",
                     help="noise: recordings as the plug-in meets them (implies --held-vowels): most start with "
                          "noise alone, some hold a silence reset on a chunk edge; per-bin levels for the loss")
