@@ -4,6 +4,7 @@
 #include "processor/StateBlob.h"
 #include "processor/VocalixAudioProcessor.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -19,15 +20,35 @@ namespace
     std::abort();
 }
 
-std::vector<float> rawValues (VocalixAudioProcessor& processor)
+// Where each parameter's value lives and the range it must stay in, looked up
+// once: the processor's parameters never change, and looking them up by name
+// for every input took a tenth of the run.
+struct ParameterView
 {
-    std::vector<float> values;
+    std::atomic<float>* value;
+    juce::NormalisableRange<float> range;
+};
+
+std::vector<ParameterView> viewParameters (VocalixAudioProcessor& processor)
+{
+    std::vector<ParameterView> views;
     for (auto* parameter : processor.getParameters())
     {
         auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
-        const auto value = processor.getParameterTree().getRawParameterValue (ranged->getParameterID())->load();
-        const auto range = ranged->getNormalisableRange();
-        if (! std::isfinite (value) || value < range.start || value > range.end)
+        views.push_back ({ processor.getParameterTree().getRawParameterValue (ranged->getParameterID()),
+                           ranged->getNormalisableRange() });
+    }
+    return views;
+}
+
+std::vector<float> rawValues (const std::vector<ParameterView>& parameters)
+{
+    std::vector<float> values;
+    values.reserve (parameters.size());
+    for (const auto& parameter : parameters)
+    {
+        const auto value = parameter.value->load();
+        if (! std::isfinite (value) || value < parameter.range.start || value > parameter.range.end)
             fail ("a parameter is not finite or out of its range");
         values.push_back (value);
     }
@@ -45,6 +66,7 @@ struct Harness
 {
     juce::ScopedJuceInitialiser_GUI juce;
     VocalixAudioProcessor processor;
+    std::vector<ParameterView> parameters = viewParameters (processor);
     juce::MemoryBlock knownBlob;
     std::vector<float> knownValues;
     juce::ValueTree knownTree; // the tree object the known blob's restore put in place
@@ -65,7 +87,7 @@ struct Harness
         }
         processor.getStateInformation (knownBlob);
         restore (processor, knownBlob);
-        knownValues = rawValues (processor);
+        knownValues = rawValues (parameters);
         knownTree = tree.state;
     }
 };
@@ -91,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     if (size > (std::size_t) std::numeric_limits<int>::max())
         return 0;
     processor.setStateInformation (data, (int) size);
-    const auto afterInput = rawValues (processor);
+    const auto afterInput = rawValues (harness->parameters);
 
     // Most inputs are refused: the tree is then still the one the known blob
     // put in place, whose save and restore were checked when it was.
@@ -107,11 +129,11 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     if (StateBlob::read (saved.getData(), (int) saved.getSize()) == nullptr)
         fail ("the state saved after this input is not a valid blob");
     restore (processor, saved);
-    if (rawValues (processor) != afterInput)
+    if (rawValues (harness->parameters) != afterInput)
         fail ("the state saved after this input does not restore the same values");
 
     restore (processor, harness->knownBlob);
-    if (rawValues (processor) != harness->knownValues)
+    if (rawValues (harness->parameters) != harness->knownValues)
         fail ("a known blob no longer restores exactly");
     harness->knownTree = processor.getParameterTree().state;
     return 0;
