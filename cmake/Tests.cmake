@@ -28,6 +28,10 @@ foreach(area_dir ${VB_TEST_AREAS})
     endif()
     target_include_directories(vb_tests_${area} PRIVATE "${CMAKE_SOURCE_DIR}/tests")
     target_link_libraries(vb_tests_${area} PRIVATE vb::core GTest::gtest GTest::gmock PkgConfig::EBUR128)
+    # The tool's tests also test its parts directly.
+    if(area STREQUAL "cli")
+        target_link_libraries(vb_tests_${area} PRIVATE vb_tool)
+    endif()
     target_compile_definitions(vb_tests_${area} PRIVATE
         VB_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
         VB_CLI_PATH="$<TARGET_FILE:voicebrightener>")

@@ -141,7 +141,7 @@ private:
         }
         try
         {
-            if (! item.output.getParentDirectory().createDirectory())
+            if (! createFolder (item.output.getParentDirectory()))
                 throw std::runtime_error (("cannot create folder " + item.output.getParentDirectory().getFullPathName()).toStdString());
             const auto request = renderRequestFor (options, item.input, item.output);
             auto processor = setup.make();
@@ -274,7 +274,7 @@ int runBatch (const Options& options, ProcessorSetup& setup, double startTimeMs)
     const auto& folder = *options.outputDir;
     if (folder.existsAsFile())
         throw std::runtime_error (("--output-dir is a file: " + folder.getFullPathName()).toStdString());
-    if (! folder.createDirectory())
+    if (! createFolder (folder))
         throw std::runtime_error (("cannot create the output folder " + folder.getFullPathName()).toStdString());
 
     auto items = collectBatch (options.inputs, folder);

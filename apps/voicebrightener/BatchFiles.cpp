@@ -60,6 +60,16 @@ std::vector<BatchItem> collectBatch (const juce::Array<juce::File>& inputs, cons
     return items;
 }
 
+bool createFolder (const juce::File& folder)
+{
+    if (folder.isDirectory())
+        return true;
+    const auto parent = folder.getParentDirectory();
+    if (parent == folder || ! createFolder (parent))
+        return false;
+    return folder.createDirectory().wasOk() || folder.isDirectory();
+}
+
 namespace OutputRecord
 {
 juce::File fileFor (const juce::File& outputFolder, const juce::String& name)
@@ -90,7 +100,7 @@ void write (const BatchItem& item, const juce::File& outputFolder, const juce::S
     record->setProperty ("output_modified_ms", item.output.getLastModificationTime().toMilliseconds());
     record->setProperty ("report", entry);
     const auto file = fileFor (outputFolder, item.name);
-    if (! file.getParentDirectory().createDirectory())
+    if (! createFolder (file.getParentDirectory()))
         throw std::runtime_error (("cannot create " + file.getParentDirectory().getFullPathName()).toStdString());
     const auto text = juce::JSON::toString (juce::var (record));
     RenderReport::writeAtomically (file, text.toRawUTF8(), text.getNumBytesAsUTF8());

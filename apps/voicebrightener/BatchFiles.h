@@ -19,6 +19,12 @@ struct BatchItem
 // would share an output with an earlier one, become items with an error.
 std::vector<BatchItem> collectBatch (const juce::Array<juce::File>& inputs, const juce::File& outputFolder);
 
+// Creates a folder and any missing parents. Workers create the same folders
+// at once (two outputs in one new subfolder): a folder another worker made
+// between the check and the creation counts as made, where
+// juce::File::createDirectory reports "File exists" and fails the file.
+bool createFolder (const juce::File& folder);
+
 // Beside the outputs, in a hidden folder, a small record per output of the
 // settings it was made with, so a later run can tell it is up to date.
 namespace OutputRecord
