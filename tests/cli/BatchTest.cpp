@@ -55,6 +55,9 @@ TEST_F (Batch, FolderTreeSkipAndForce)
     const auto first = runBatch ({}, 1);
     EXPECT_EQ (statuses (first), (std::map<juce::String, juce::String> {
         { "a.wav", "done" }, { "cut.wav", "done" }, { "sub/b.flac", "done" }, { "sub/deeper/c.aiff", "done" }, { "sub/broken.wav", "failed" } }));
+    // Indexing a var that holds no array is undefined behaviour: without a
+    // report the test must fail here, not crash.
+    ASSERT_EQ (first["files"].size(), 5) << juce::JSON::toString (first);
     const auto cutEntry = first["files"][1];
     ASSERT_EQ (cutEntry["name"].toString(), "cut.wav");
     EXPECT_TRUE ((bool) cutEntry["input"]["truncated"]);
@@ -85,6 +88,7 @@ TEST_F (Batch, FolderTreeSkipAndForce)
         { "sub/broken.wav", "failed" } }));
     EXPECT_EQ (out().getChildFile ("a.wav").getLastModificationTime(), aWritten);
     // A skipped file's entry still carries its measurements.
+    ASSERT_EQ (second["files"].size(), 5) << juce::JSON::toString (second);
     EXPECT_TRUE (second["files"][0]["output"]["integrated_lufs"].isDouble()) << juce::JSON::toString (second["files"][0]);
 
     ASSERT_TRUE (in().getChildFile ("sub/broken.wav").deleteFile());
