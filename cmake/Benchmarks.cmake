@@ -1,4 +1,8 @@
 # Benchmarks print ratios to real time; they are built but never run by CTest.
+# Timings under a sanitizer mean nothing, so sanitizer builds leave them out.
+if(VB_SANITIZE_ADDRESS OR VB_SANITIZE_THREAD)
+    return()
+endif()
 find_package(benchmark QUIET)
 if(benchmark_FOUND)
     file(GLOB VB_BENCH_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/bench/*.cpp")
