@@ -32,28 +32,31 @@ constexpr auto sextetTable = makeSextetTable();
 class Base64FloatReader
 {
 public:
-    explicit Base64FloatReader (const std::string& what) : what (what) {}
-
-    void reserveForText (size_t characters) { bytes.reserve (characters / 4 * 3); }
+    // textLength: all chunks' characters together, which bounds the bytes.
+    Base64FloatReader (const std::string& what, size_t textLength) : what (what), bytes (textLength / 4 * 3) {}
 
     void feed (const std::string& chunk)
     {
-        for (char c : chunk)
-        {
-            if (c == '=')
-            {
-                ++padding;
-                pushSextet (0);
-                continue;
-            }
+        const auto* text = reinterpret_cast<const unsigned char*> (chunk.data());
+        size_t i = 0;
 
-            const int sextet = sextetTable[static_cast<unsigned char> (c)];
-            if (sextet == invalidSextet)
-                fail ("holds a character that is not base64");
-            if (padding > 0)
-                fail ("has data after its '=' padding");
-            pushSextet (sextet);
+        // Whole groups of four data characters, nearly all of a file, a group
+        // at a time. Padding, a bad character or a group split between chunks
+        // stops this and goes through the character rules below.
+        if (groupLength == 0 && padding == 0)
+        {
+            for (; i + 4 <= chunk.size(); i += 4)
+            {
+                const int a = sextetTable[text[i]], b = sextetTable[text[i + 1]];
+                const int c = sextetTable[text[i + 2]], d = sextetTable[text[i + 3]];
+                if ((a | b | c | d) < 0)
+                    break;
+                writeGroup (std::uint32_t (a << 18 | b << 12 | c << 6 | d));
+            }
         }
+
+        for (; i < chunk.size(); ++i)
+            feedCharacter (static_cast<char> (text[i]));
     }
 
     std::vector<float> finish()
@@ -63,11 +66,11 @@ public:
         if (padding > 2)
             fail ("has more than two '=' padding characters");
 
-        bytes.resize (bytes.size() - static_cast<size_t> (padding));
-        if (bytes.size() % 4 != 0)
-            fail ("decodes to " + std::to_string (bytes.size()) + " bytes, not a whole number of float32 values");
+        const size_t byteCount = written - static_cast<size_t> (padding);
+        if (byteCount % 4 != 0)
+            fail ("decodes to " + std::to_string (byteCount) + " bytes, not a whole number of float32 values");
 
-        std::vector<float> values (bytes.size() / 4);
+        std::vector<float> values (byteCount / 4);
         for (size_t i = 0; i < values.size(); ++i)
         {
             const auto* b = bytes.data() + 4 * i;
@@ -79,17 +82,41 @@ public:
     }
 
 private:
+    void feedCharacter (char c)
+    {
+        if (c == '=')
+        {
+            ++padding;
+            pushSextet (0);
+            return;
+        }
+
+        const int sextet = sextetTable[static_cast<unsigned char> (c)];
+        if (sextet == invalidSextet)
+            fail ("holds a character that is not base64");
+        if (padding > 0)
+            fail ("has data after its '=' padding");
+        pushSextet (sextet);
+    }
+
     void pushSextet (int sextet)
     {
         group = (group << 6) | static_cast<std::uint32_t> (sextet);
         if (++groupLength == 4)
         {
-            bytes.push_back (static_cast<std::uint8_t> (group >> 16));
-            bytes.push_back (static_cast<std::uint8_t> (group >> 8));
-            bytes.push_back (static_cast<std::uint8_t> (group));
+            writeGroup (group);
             group = 0;
             groupLength = 0;
         }
+    }
+
+    // Every group is four of the text's characters, so the bytes sized for
+    // the whole text always have room.
+    void writeGroup (std::uint32_t bits)
+    {
+        bytes[written++] = static_cast<std::uint8_t> (bits >> 16);
+        bytes[written++] = static_cast<std::uint8_t> (bits >> 8);
+        bytes[written++] = static_cast<std::uint8_t> (bits);
     }
 
     [[noreturn]] void fail (const std::string& problem) const
@@ -99,6 +126,7 @@ private:
 
     const std::string& what;
     std::vector<std::uint8_t> bytes;
+    size_t written = 0;
     std::uint32_t group = 0;
     int groupLength = 0;
     int padding = 0;
@@ -113,7 +141,6 @@ std::vector<float> decodeFloatArray (const nlohmann::json& array, const std::str
 
     if (! array.empty() && array.front().is_string())
     {
-        Base64FloatReader reader (what);
         size_t textLength = 0;
         for (const auto& chunk : array)
         {
@@ -121,7 +148,7 @@ std::vector<float> decodeFloatArray (const nlohmann::json& array, const std::str
                 throw ModelLoadError (what + ": mixes base64 strings with other values");
             textLength += chunk.get_ref<const std::string&>().size();
         }
-        reader.reserveForText (textLength);
+        Base64FloatReader reader (what, textLength);
         for (const auto& chunk : array)
             reader.feed (chunk.get_ref<const std::string&>());
         return reader.finish();

@@ -2,6 +2,7 @@
 
 #include "spectral/model/LayerConfig.h"
 #include "spectral/model/LayerFactory.h"
+#include "spectral/model/ModelDocument.h"
 #include "spectral/model/Operation.h"
 #include "spectral/model/kernels/KernelDispatch.h"
 #include <new>
@@ -111,7 +112,7 @@ public:
         Stopwatch parseTime;
         try
         {
-            document = json::parse (text.begin(), text.end());
+            document = parseModelDocument (text);
         }
         catch (const json::parse_error& error)
         {
