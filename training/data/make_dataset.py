@@ -18,8 +18,18 @@ noise: inputs  feats    [N, T+2, 128] band features of the noisy mix (step t see
                                      first bin above a band-limited voice's limit (0: full band)
 eq:    inputs  feats    [N, T, 128]  band features of the coloured speech
        targets eq       [N, 128]     ln(coloured / clean) of the band levels summed over the sequence
+       with --more-voices also
+               limit    [N]          first band without a target (128: all bands have one)
+
+  make_dataset.py eq --more-voices --speaker-variation --frames 500 --split train --count 800 \
+      --seed 701 --out training/cache/datasets/eq_mv_train_0
+
+eq --more-voices draws voices from many speakers (see EqVoicePool and eq_role):
+the equaliser's "neutral" is then the long-term balance of hundreds of voices
+rather than of the few Debian speaker groups.
 """
 import argparse
+import hashlib
 import json
 import os
 import sys
@@ -79,6 +89,70 @@ class VoicePool:
 def band_limit_bin(rate, limit_hz):
     """First bin above a source's band limit at the plug-in's frame size."""
     return int(np.ceil(limit_hz * F.FRAME / rate))
+
+
+def first_band_without_target(rate, limit_hz):
+    """First band any of whose bins lies at or above a source's band limit:
+    the colouration there acts on nothing the source holds, so from this band
+    up the equaliser's target means nothing (128: every band has one)."""
+    limit_bin = band_limit_bin(rate, limit_hz)
+    return int(F.BIN_TO_BAND[limit_bin]) if limit_bin < F.NETWORK_BINS else F.NUM_BANDS
+
+
+EQ_ROLE_MODULUS = 8
+
+
+def eq_role(kind, split, group):
+    """The equaliser's use of a speaker group: "train", "val" (checkpoint
+    selection) or "heldout" (only for measuring, never trained on or selected
+    on).  A function of the group alone, so the three never share a voice.
+    The Debian speech keeps its split (the shipped equaliser heard its
+    training groups, so they cannot measure it); of the fetched corpora every
+    validation group is held out, and of their training groups one in eight
+    (by hash) is held out and one in eight selects checkpoints."""
+    if kind == "speech":
+        return "train" if split == "train" else "val"
+    if split != "train":
+        return "heldout"
+    h = int(hashlib.sha256(("eq/" + group).encode("utf-8")).hexdigest(), 16) % EQ_ROLE_MODULUS
+    return {0: "heldout", 1: "val"}.get(h, "train")
+
+
+class EqVoicePool:
+    """Clean voices for the equaliser from many speakers: the strict Debian
+    subset, the full-band volunteer recordings and the 16 kHz read speech
+    (band-limited: bands from `first_band_without_target` of 7 kHz up carry no
+    target, and train_eq.py leaves them out of the loss).
+    A kind is drawn by its share, then a corpus of that kind by its number
+    of speakers, then a speaker."""
+
+    SHARES = (("speech", 0.30), ("voices", 0.35), ("voices16k", 0.35))
+    # Not 8 kHz: the resampling from 16 kHz rolls these voices off from about
+    # 7.3 kHz, a steep cut the equaliser must not learn to take as natural.
+    LIMIT_HZ = {"voices16k": 7000.0}
+
+    def __init__(self, role):
+        self.by_kind = {}
+        for kind, _ in self.SHARES:
+            for split in ("train", "val"):
+                if kind == "speech" and eq_role(kind, split, "") != role:
+                    continue
+                corpus = M.Corpus(kind, split, keep=lambda it, k=kind, s=split: (
+                    eq_quality(it) and eq_role(k, s, it["speaker"]) == role))
+                if corpus.groups:
+                    self.by_kind.setdefault(kind, []).append(corpus)
+
+    def draw(self, rng):
+        kinds = [k for k, _ in self.SHARES if k in self.by_kind]
+        shares = np.array([w for k, w in self.SHARES if k in self.by_kind])
+        kind = kinds[rng.choice(len(kinds), p=shares / shares.sum())]
+        corpora = self.by_kind[kind]
+        sizes = np.array([len(c.groups) for c in corpora], np.float64)
+        return kind, corpora[rng.choice(len(corpora), p=sizes / sizes.sum())]
+
+    def speakers(self):
+        """(kind, corpus, group) of every speaker in the pool."""
+        return [(kind, c, g) for kind, corpora in self.by_kind.items() for c in corpora for g in c.groups]
 
 
 def noise_example(rng, speech, noises, wider=False, held=False, frames=T, long_form=False, pool=None,
@@ -220,10 +294,17 @@ def bin_levels(mag):
     return np.maximum(levels, F.BIN_LEVEL_FLOOR).astype(np.float32)
 
 
-def eq_example(rng, speech, noises, variation=False, flat_share=0.15, rows=T):
+def eq_example(rng, speech, noises, variation=False, flat_share=0.15, rows=T, pool=None):
+    """pool (an EqVoicePool): the voice comes from many speakers, a band-limited
+    one gets a `limit` (first band without a target), and a sequence without
+    added noise gets a floor 55-75 dB under the speech, as real clean
+    recordings have, so that no pause is digital silence."""
     n48 = render_length(rows) * 160 // 147 + 2048
-    s, speaker = M.speech_sequence(rng, speech, n48)
-    meta = {"speaker": speaker}
+    source, voice = "speech", speech
+    if pool is not None:
+        source, voice = pool.draw(rng)
+    s, speaker = M.speech_sequence(rng, voice, n48)
+    meta = {"speaker": speaker, "source": source}
     if variation:
         # Many more "speakers" than the corpus has, so the network cannot
         # learn timbre by heart; a mild variation counts as clean.
@@ -246,6 +327,11 @@ def eq_example(rng, speech, noises, variation=False, flat_share=0.15, rows=T):
         snr = rng.uniform(25, 50)
         n = n * np.sqrt(M.active_power(c) / M.active_power(n) / 10 ** (snr / 10))
         meta["noise"], meta["snr_db"] = kind, round(snr, 1)
+    elif pool is not None:
+        n = M.shaped_noise(rng, n48, -3.0)
+        snr = rng.uniform(55, 75)
+        n = n * np.sqrt(M.active_power(c) / M.active_power(n) / 10 ** (snr / 10))
+        meta["noise"], meta["snr_db"] = "floor", round(snr, 1)
     else:
         n = np.zeros_like(c)
     peak = np.max(np.abs(c + n))
@@ -259,7 +345,14 @@ def eq_example(rng, speech, noises, variation=False, flat_share=0.15, rows=T):
     tiny = rows * np.exp(LN_FLOOR + 1.0)
     target = np.where(bs > tiny, np.log(np.maximum(bc, 1e-30) / np.maximum(bs, 1e-30)), 0.0)
     target = np.clip(target, -1.5, 2.0)
-    return feats, target.astype(np.float32), meta
+    if pool is None:
+        return feats, target.astype(np.float32), meta
+    limit_hz = EqVoicePool.LIMIT_HZ.get(source)
+    limit = first_band_without_target(rate, limit_hz) if limit_hz else F.NUM_BANDS
+    if limit < F.NUM_BANDS:
+        target[limit:] = 0.0
+        meta["limit_band"] = limit
+    return feats, target.astype(np.float32), np.array(limit, np.float32), meta
 
 
 def eq_quality(item):
@@ -284,7 +377,8 @@ def main():
                     help="frames per sequence (default %d); long ones let the network learn to listen longer" % T)
     ap.add_argument("--more-voices", action="store_true",
                     help="noise, with --long: voices also from the fetched repositories and the Debian "
-                         "speech with a 25-35 dB floor; extra background recordings")
+                         "speech with a 25-35 dB floor; extra background recordings. eq: voices of many "
+                         "speakers (EqVoicePool), split by eq_role; --split train, val or heldout")
     ap.add_argument("--character-voices", type=float, nargs="?", const=1 / 3, default=0.0, metavar="SHARE",
                     help="noise, with --long or --wider: this share (default a third) of the varied voices far "
                          "higher or deeper than any speaker's")
@@ -293,9 +387,15 @@ def main():
                          "noise alone, some hold a silence reset on a chunk edge; per-bin levels for the loss")
     args = ap.parse_args()
     rng = np.random.default_rng(args.seed)
-    speech = M.Corpus("speech", args.split, keep=eq_quality if args.task == "eq" else None)
-    noises = M.Corpus("noise", args.split)
-    pool = VoicePool(args.split, speech) if args.more_voices else None
+    # Babble and the ambient noises of a held-out set come from the validation split.
+    corpus_split = args.split if args.split in ("train", "val") else "val"
+    speech = M.Corpus("speech", corpus_split, keep=eq_quality if args.task == "eq" else None)
+    noises = M.Corpus("noise", corpus_split)
+    pool = None
+    if args.more_voices:
+        pool = VoicePool(args.split, speech) if args.task == "noise" else EqVoicePool(args.split)
+        if args.task == "eq":
+            print("voices: %s" % {k: sum(len(c.groups) for c in cs) for k, cs in pool.by_kind.items()}, flush=True)
     out = args.out or os.path.join(CACHE, "%s_%s" % (args.task, args.split))
     os.makedirs(out, exist_ok=True)
     print("speech %.2f h, %d speakers; noise %.2f h, %d files" % (
@@ -310,7 +410,7 @@ def main():
         else:
             *arrays, meta = eq_example(rng, speech, noises, variation=args.speaker_variation,
                                        flat_share=0.25 if args.speaker_variation else 0.15,
-                                       rows=args.frames or T)
+                                       rows=args.frames or T, pool=pool)
         if cols is None:
             cols = [np.zeros((args.count,) + a.shape, np.float16) for a in arrays]
         for c, a in zip(cols, arrays):
@@ -318,14 +418,18 @@ def main():
         metas.append(meta)
         if (i + 1) % 500 == 0:
             print("%d/%d %.1f s" % (i + 1, args.count, time.time() - t0), flush=True)
-    names = ["feats", "eq"]
+    names = ["feats", "eq", "limit"]
     if args.task == "noise":
         names = ["feats", "atten", "presence"] + (["speech_levels", "noise_levels", "reset_step"] if args.long else [])
     for name, c in zip(names, cols):
         np.save(os.path.join(out, name + ".npy"), c)
+    speakers = speech.groups
+    if args.task == "eq" and pool is not None:
+        speakers = sorted({g for _, _, g in pool.speakers()})
     with open(os.path.join(out, "meta.json"), "w") as f:
         json.dump({"seed": args.seed, "count": args.count, "frames": args.frames or T, "speech_hours": speech.hours(),
-                   "speakers": speech.groups, "examples": metas}, f)
+                   "speakers": speakers, "seconds": round(time.time() - t0, 1),
+                   "cpu_seconds": round(time.process_time(), 1), "examples": metas}, f)
     print("done", out, flush=True)
 
 
