@@ -20,6 +20,13 @@ network drives; 16 kHz voices only below 7 kHz, where they hold speech):
 per band the mean over voices of |move| (the target: at most 1 dB in every
 band), its mean over bands, the mean per voice of the RMS move over bands,
 and the signed mean move at a few frequencies.
+
+The same voices are also coloured as the training data colours them (one
+random response each, 30-100 % strength).  The distance the test set's EQ
+check uses, RMS over third octaves (100 Hz - 12.7 kHz; to 5 kHz for the
+16 kHz voices) of the level-normalised long-term spectrum difference to the
+clean input, is reported for the clean output and for the coloured input
+and output.  "zero" measures what the plug-in's curve does by itself.
 """
 import argparse
 import json
@@ -109,9 +116,9 @@ def load_equaliser(path):
 
 
 @torch.no_grad()
-def band_moves(net, signals, bound=FULL_AMOUNT_BOUND, mode=NEUTRAL):
-    """signals [B, samples] at 48 kHz -> move per band [B,128] in dB and the
-    move of the bins above 393 [B], as the plug-in would apply them."""
+def applied_powers(net, signals, bound=FULL_AMOUNT_BOUND, mode=NEUTRAL):
+    """signals [B, samples] at 48 kHz -> per-bin power summed over frames
+    [B,1025] before and after the curve the plug-in would apply."""
     mag = np.stack([F.magnitudes(F.frame_signal(x)) for x in signals]).astype(np.float64)  # [B, R, 1025]
     feats = F.band_features(mag)
     b, rows = feats.shape[:2]
@@ -122,30 +129,56 @@ def band_moves(net, signals, bound=FULL_AMOUNT_BOUND, mode=NEUTRAL):
     for t in range(rows):
         floor = np.all(feats[:, t] == F.FEATURE_FLOOR, axis=1)
         silent = np.where(floor, silent + 1, 0)
-        reset = silent >= SILENT_FRAME_LIMIT
+        reset = silent >= SILENT_FRAME_LIMIT  # the plug-in clears the state and the curve
         silent = np.minimum(silent, SILENT_FRAME_LIMIT)
         birds, n1, n2 = net(torch.from_numpy(feats[:, t:t + 1].astype(np.float32)), h1, h2)
         keep = torch.from_numpy(~reset).float().unsqueeze(1)
         h1, h2 = n1 * keep, n2 * keep
         if t == 0:
             continue  # the first curve applies to the frame before the first
-        curve = np.where(reset[:, None], 0.0, applied_curve(birds.numpy()))
+        curve = np.where(reset[:, None], 0.0, applied_curve(birds.numpy(), bound, mode))
         curve = np.concatenate([curve, np.repeat(curve[:, -1:], F.NUM_BINS - F.NETWORK_BINS, axis=1)], axis=1)
         p = mag[:, t - 1] ** 2
         in_power += p
         out_power += p * np.exp(-2.0 * curve)
-    edges = [(start, start + width) for start, width in F.BAND_EDGES]
-    band_in = np.stack([in_power[:, a:z].sum(1) for a, z in edges], axis=1)
-    band_out = np.stack([out_power[:, a:z].sum(1) for a, z in edges], axis=1)
-    top = F.NETWORK_BINS
-    moves = 10 * np.log10(np.maximum(band_out, 1e-300) / np.maximum(band_in, 1e-300))
-    top_move = 10 * np.log10(out_power[:, top:].sum(1) / np.maximum(in_power[:, top:].sum(1), 1e-300))
-    return moves, top_move
+    return in_power, out_power
+
+
+def band_powers(power):
+    """Per-bin powers [B,1025] -> the network's bands [B,128] and, last, bins 394.. [B]."""
+    bands = np.stack([power[:, a:a + w].sum(1) for a, w in F.BAND_EDGES], axis=1)
+    return bands, power[:, F.NETWORK_BINS:].sum(1)
+
+
+def ratio_db(a, b):
+    return 10 * np.log10(np.maximum(a, 1e-300) / np.maximum(b, 1e-300))
+
+
+# Third octaves from 100 Hz, as the test set's EQ distance counts them (up to
+# 12.7 kHz; only up to 5 kHz for the 16 kHz voices).
+THIRD_OCTAVE_CENTRES = 100.0 * 2.0 ** (np.arange(22) / 3.0)
+THIRD_OCTAVES_16K = 18
+BIN_HZ = np.arange(F.NUM_BINS) * 48000.0 / F.FRAME
+
+
+def third_octave_db(power, bands):
+    """Level-normalised long-term spectrum in dB over the first `bands` third octaves."""
+    db = np.stack([10 * np.log10(np.maximum(power[:, (BIN_HZ >= c * 2 ** (-1 / 6)) & (BIN_HZ < c * 2 ** (1 / 6))]
+                                            .sum(1), 1e-300)) for c in THIRD_OCTAVE_CENTRES[:bands]], axis=1)
+    return db - db.mean(axis=1, keepdims=True)
+
+
+def third_octave_distance(power, reference, bands):
+    """RMS over third octaves of the level-normalised long-term spectrum difference, dB, per voice."""
+    return np.sqrt(np.mean((third_octave_db(power, bands) - third_octave_db(reference, bands)) ** 2, axis=1))
 
 
 def held_out_voices(seed=1401, full_band_takes=2):
-    """[(kind, speaker, signal at 48 kHz)] for every held-out speaker."""
-    rng = np.random.default_rng(seed)
+    """[(kind, speaker, clean signal, coloured signal)] at 48 kHz for every
+    held-out speaker; the colourations are the training data's kind
+    (make_dataset's, at 30-100 % strength), drawn from a generator of their
+    own so that the clean signals do not depend on them."""
+    rng, colour_rng = np.random.default_rng(seed), np.random.default_rng(seed + 1)
     n = D.render_length(ROWS)
     out = []
     for kind, corpus, group in D.EqVoicePool("heldout").speakers():
@@ -154,7 +187,10 @@ def held_out_voices(seed=1401, full_band_takes=2):
             s = s / np.sqrt(M.active_power(s)) * M.db_to_gain(rng.uniform(-45, -12))
             floor = M.shaped_noise(rng, n, -3.0)
             s = s + floor * np.sqrt(M.active_power(s) / M.active_power(floor)) * M.db_to_gain(-60)
-            out.append((kind, group, s.astype(np.float32)))
+            response, _ = M.random_colouration(colour_rng, strength=colour_rng.uniform(0.3, 1.0))
+            c = M.apply_response(s, response)
+            c *= 0.5 / max(0.5, float(np.max(np.abs(c))))
+            out.append((kind, group, s.astype(np.float32), c.astype(np.float32)))
     return out
 
 
@@ -182,6 +218,34 @@ def summarise(moves, valid):
             "per_band_mean_db": [round(float(v), 3) for v in per_band]}
 
 
+def measure(net, voices, batch):
+    """Per voice: band moves on clean input [V,128] (dB), the move above bin 393 [V],
+    and third-octave distances: clean output to clean input, coloured input and
+    output to the clean input [3, V]."""
+    moves, tops, distances = [], [], []
+    for i in range(0, len(voices), batch):
+        part = voices[i:i + batch]
+        clean_in, clean_out = applied_powers(net, np.stack([v[2] for v in part]))
+        coloured_in, coloured_out = applied_powers(net, np.stack([v[3] for v in part]))
+        (b_in, t_in), (b_out, t_out) = band_powers(clean_in), band_powers(clean_out)
+        moves.append(ratio_db(b_out, b_in))
+        tops.append(ratio_db(t_out, t_in))
+        bands = np.array([22 if v[0] == "voices" else THIRD_OCTAVES_16K for v in part])
+        d = np.zeros((3, len(part)))
+        for k in set(bands.tolist()):
+            sel = bands == k
+            d[0, sel] = third_octave_distance(clean_out[sel], clean_in[sel], k)
+            d[1, sel] = third_octave_distance(coloured_in[sel], clean_in[sel], k)
+            d[2, sel] = third_octave_distance(coloured_out[sel], clean_in[sel], k)
+        distances.append(d)
+    return np.concatenate(moves), np.concatenate(tops), np.concatenate(distances, axis=1)
+
+
+def distance_figures(d):
+    return {"clean_input_db": float(d[0].mean()), "coloured_before_db": float(d[1].mean()),
+            "coloured_after_db": float(d[2].mean()), "coloured_reduction": float(1 - d[2].mean() / d[1].mean())}
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     ap.add_argument("models", nargs="+", help="model files (.json) or state_dicts (.pt)")
@@ -190,27 +254,25 @@ def main():
     args = ap.parse_args()
     torch.set_num_threads(1)
     voices = held_out_voices()
-    kinds = np.array([k for k, _, _ in voices])
+    kinds = np.array([v[0] for v in voices])
     limit = D.first_band_without_target(48000, D.EqVoicePool.LIMIT_HZ["voices16k"])
     valid = np.ones((len(voices), F.NUM_BANDS), bool)
     valid[kinds == "voices16k", limit:] = False
     print("held-out voices: %d full-band sequences (%d groups), %d at 16 kHz (bands %d.. left out)" % (
-        np.sum(kinds == "voices"), len({g for k, g, _ in voices if k == "voices"}), np.sum(kinds == "voices16k"), limit))
+        np.sum(kinds == "voices"), len({v[1] for v in voices if v[0] == "voices"}), np.sum(kinds == "voices16k"), limit))
     report = {}
     probe_hz = (100, 125, 160, 200, 315, 500, 1000, 2000, 4000, 6300, 8000)
     centres = np.array([band_centre_hz(b) for b in range(FIRST_DRIVEN_BAND, F.NUM_BANDS)])
     for path in args.models:
         net = load_equaliser(path)
-        moves, tops = [], []
-        for i in range(0, len(voices), args.batch):
-            m, top = band_moves(net, np.stack([s for _, _, s in voices[i:i + args.batch]]))
-            moves.append(m)
-            tops.append(top)
-        moves, tops = np.concatenate(moves), np.concatenate(tops)
+        moves, tops, d = measure(net, voices, args.batch)
         figures = {"all": summarise(moves, valid),
                    "full_band": summarise(moves[kinds == "voices"], valid[kinds == "voices"]),
                    "16k": summarise(moves[kinds == "voices16k"], valid[kinds == "voices16k"]),
-                   "above_9k2_mean_abs_db_full_band": float(np.mean(np.abs(tops[kinds == "voices"])))}
+                   "above_9k2_mean_abs_db_full_band": float(np.mean(np.abs(tops[kinds == "voices"]))),
+                   "third_octaves_all": distance_figures(d),
+                   "third_octaves_full_band": distance_figures(d[:, kinds == "voices"]),
+                   "third_octaves_16k": distance_figures(d[:, kinds == "voices16k"])}
         report[path] = figures
         print(path)
         for name in ("all", "full_band", "16k"):
@@ -220,6 +282,11 @@ def main():
                       name, f["voices"], f["worst_band_mean_abs_db"], f["worst_band"], f["worst_band_hz"],
                       f["bands_over_1db"], f["mean_abs_db"], f["mean_rms_db"]))
         print("  above 9.2 kHz (full band): mean |move| %.2f dB" % figures["above_9k2_mean_abs_db_full_band"])
+        for name in ("all", "full_band", "16k"):
+            f = figures["third_octaves_" + name]
+            print("  %-9s third octaves: clean input %.2f dB; coloured %.2f -> %.2f dB (%.0f %% less)" % (
+                name, f["clean_input_db"], f["coloured_before_db"], f["coloured_after_db"],
+                100 * f["coloured_reduction"]))
         signed = figures["all"]["per_band_mean_db"]
         print("  mean move (all): " + ", ".join(
             "%s %+.2f" % (("%g k" % (hz / 1000)) if hz >= 1000 else hz, signed[int(np.argmin(np.abs(centres - hz)))])
