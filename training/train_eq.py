@@ -127,7 +127,10 @@ def main():
     checkpoints = Checkpoints(args.out, say)
     step, run = 0, 0.0
     if args.init or args.resume:
-        say("before training: %s" % evaluate(net, val))
+        # best.pt only for a step that beats the starting point
+        ev = evaluate(net, val)
+        say("before training: %s" % ev)
+        checkpoints.best = ev["loss"]
     for idx in timed_batches(args, rng, len(train[0]), opt):
         x, y, mask = batch(train, idx)
         # Long sequences train in chunks, the recurrent state carried from one
