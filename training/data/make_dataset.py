@@ -196,7 +196,8 @@ def noise_example(rng, speech, noises, wider=False, held=False, frames=T, long_f
     if source == "speech_floor":
         snr_cap = min(it["max_mix_snr_db"] for it in voice.by_group[speaker])
     if long_form and rng.random() < LEAD_NOISE_SHARE:
-        lead = int(rng.uniform(0.5, 3.0) * M.RATE)
+        # Short sequences keep at least half their length for the speech.
+        lead = min(int(rng.uniform(0.5, 3.0) * M.RATE), len(s) // 2)
         s[:lead] = 0.0
         fade = min(int(0.02 * M.RATE), len(s) - lead)
         s[lead:lead + fade] *= np.linspace(0.0, 1.0, fade, dtype=np.float32)
@@ -233,7 +234,7 @@ def noise_example(rng, speech, noises, wider=False, held=False, frames=T, long_f
     (s, n), rate = rate_variant(rng, [s, n], rows)
     meta["rate"] = rate
     reset_step = 0
-    if long_form and rng.random() < SILENCE_SHARE:
+    if long_form and frames > CHUNK and rng.random() < SILENCE_SHARE:  # a reset needs a chunk edge inside
         reset_step, first, end = silence_before_chunk_edge(rng, frames)
         s[first:end] = 0.0
         n[first:end] = 0.0
