@@ -126,6 +126,7 @@ def main():
     start = time.time()
     checkpoints = Checkpoints(args.out, say)
     step, run = 0, 0.0
+    evaluated_at = None
     if args.init or args.resume:
         # best.pt only for a step that beats the starting point
         ev = evaluate(net, val)
@@ -152,9 +153,11 @@ def main():
                 ev = evaluate(net, val)
                 say("eval step %d %s" % (step, ev))
                 checkpoints.save(net, ev["loss"])
-    ev = evaluate(net, val)
-    say("final step %d %s" % (step, ev))
-    checkpoints.save(net, ev["loss"])
+                evaluated_at = step
+    if evaluated_at != step:  # time ran out between evaluations
+        ev = evaluate(net, val)
+        say("final step %d %s" % (step, ev))
+        checkpoints.save(net, ev["loss"])
     say("done")
 
 
