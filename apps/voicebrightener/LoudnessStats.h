@@ -1,11 +1,9 @@
 #pragma once
 
-#include <juce_audio_basics/juce_audio_basics.h>
-#include <memory>
+#include "Ebur128Meter.h"
+
 #include <optional>
 #include <vector>
-
-#include <ebur128.h>
 
 // Integrated loudness (BS.1770, gated) and sample peak of a stream, measured
 // with libebur128 so the figures do not depend on our own meter.
@@ -26,10 +24,7 @@ public:
     std::optional<double> truePeakDb() const;
 
 private:
-    struct Free { void operator() (ebur128_state*) const noexcept; };
-    std::unique_ptr<ebur128_state, Free> state;
-    int channels;
+    Ebur128Meter meter;
     bool truePeak;
-    std::vector<float> interleaved;
     std::vector<float> samplePeaks; // per channel, as libebur128 would find them
 };

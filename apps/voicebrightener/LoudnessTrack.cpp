@@ -1,7 +1,6 @@
 #include "LoudnessTrack.h"
 
 #include <cmath>
-#include <stdexcept>
 
 namespace
 {
@@ -13,20 +12,10 @@ double energyOf (double lufs) { return std::pow (10.0, (lufs + 0.691) / 10.0); }
 double lufsOf (double energy) { return -0.691 + 10.0 * std::log10 (energy); }
 } // namespace
 
-void LoudnessTrack::Free::operator() (ebur128_state* s) const noexcept
-{
-    ebur128_destroy (&s);
-}
-
 LoudnessTrack::LoudnessTrack (int numChannels, double sampleRate)
-    : state (ebur128_init ((unsigned) numChannels, (unsigned long) sampleRate, EBUR128_MODE_M)),
-      channels (numChannels),
+    : meter (numChannels, sampleRate, EBUR128_MODE_M),
       hop (std::max (1, (int) std::lround (sampleRate / blocksPerSecond)))
 {
-    if (state == nullptr)
-        throw std::runtime_error ("cannot measure loudness at this sample rate");
-    if (numChannels == 1)
-        ebur128_set_channel (state.get(), 0, EBUR128_CENTER); // as LoudnessStats counts a mono file
 }
 
 LoudnessTrack::~LoudnessTrack() = default;
@@ -36,21 +25,14 @@ void LoudnessTrack::add (const juce::AudioBuffer<float>& buffer, int startSample
     while (numSamples > 0)
     {
         const int n = std::min (numSamples, hop - samplesIntoHop);
-        interleaved.resize ((size_t) (n * channels));
-        for (int c = 0; c < channels; ++c)
-        {
-            const float* source = buffer.getReadPointer (c, startSample);
-            for (int i = 0; i < n; ++i)
-                interleaved[(size_t) (i * channels + c)] = source[i];
-        }
-        ebur128_add_frames_float (state.get(), interleaved.data(), (size_t) n);
+        meter.add (buffer, startSample, n);
         startSample += n;
         numSamples -= n;
         samplesIntoHop += n;
         if (samplesIntoHop == hop)
         {
             double loudness = -HUGE_VAL;
-            ebur128_loudness_momentary (state.get(), &loudness);
+            ebur128_loudness_momentary (meter.state(), &loudness);
             blockLoudness.push_back (std::isfinite (loudness) ? loudness : -HUGE_VAL);
             samplesIntoHop = 0;
         }

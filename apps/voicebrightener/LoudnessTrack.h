@@ -1,11 +1,9 @@
 #pragma once
 
-#include <juce_audio_basics/juce_audio_basics.h>
-#include <memory>
+#include "Ebur128Meter.h"
+
 #include <optional>
 #include <vector>
-
-#include <ebur128.h>
 
 // A stream's loudness over time as BS.1770 sees it: the loudness of a
 // 400 ms block every 100 ms (libebur128's momentary loudness), from which
@@ -30,11 +28,8 @@ public:
     std::optional<double> loudnessOf (int first, int end) const;
 
 private:
-    struct Free { void operator() (ebur128_state*) const noexcept; };
-    std::unique_ptr<ebur128_state, Free> state;
-    int channels;
+    Ebur128Meter meter;
     int hop;
     int samplesIntoHop = 0;
     std::vector<double> blockLoudness; // LUFS; -inf for silence
-    std::vector<float> interleaved;
 };
