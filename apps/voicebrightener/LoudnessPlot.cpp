@@ -126,26 +126,17 @@ private:
     std::vector<float> levels;
 };
 
-void LoudnessPlot::Free::operator() (ebur128_state* s) const noexcept
-{
-    ebur128_destroy (&s);
-}
-
 LoudnessPlot::LoudnessPlot (int numChannels, double sampleRate, juce::int64 lengthInSamples, std::optional<double> targetLufs)
     : rate (sampleRate), length (lengthInSamples), target (targetLufs),
       input (std::make_unique<Spectrogram> (sampleRate, lengthInSamples)),
       output (std::make_unique<Spectrogram> (sampleRate, lengthInSamples)),
-      meter (ebur128_init ((unsigned) numChannels, (unsigned long) sampleRate, EBUR128_MODE_S)),
+      meter (numChannels, sampleRate, EBUR128_MODE_S),
       // A 3 s window says most about speech; on a short file it would
       // leave hardly anything to draw, so the 400 ms window stands in.
       windowSeconds ((double) lengthInSamples / sampleRate >= 6.0 ? 3.0 : 0.4),
       samplesPerReading ((int) std::lround (readingSeconds * sampleRate)),
       samplesToNextReading (samplesPerReading)
 {
-    if (meter == nullptr)
-        throw std::runtime_error ("cannot measure loudness at this sample rate");
-    if (numChannels == 1)
-        ebur128_set_channel (meter.get(), 0, EBUR128_CENTER);
 }
 
 LoudnessPlot::~LoudnessPlot() = default;
@@ -158,15 +149,10 @@ void LoudnessPlot::addInput (const juce::AudioBuffer<float>& block, int offset, 
 void LoudnessPlot::addOutput (const juce::AudioBuffer<float>& block, int offset, int count)
 {
     output->add (block, offset, count);
-    const int channels = block.getNumChannels();
     while (count > 0)
     {
         const int n = std::min (count, samplesToNextReading);
-        interleaved.resize ((size_t) (n * channels));
-        for (int c = 0; c < channels; ++c)
-            for (int i = 0; i < n; ++i)
-                interleaved[(size_t) (i * channels + c)] = block.getSample (c, offset + i);
-        ebur128_add_frames_float (meter.get(), interleaved.data(), (size_t) n);
+        meter.add (block, offset, n);
         offset += n;
         count -= n;
         samplesToNextReading -= n;
@@ -177,7 +163,7 @@ void LoudnessPlot::addOutput (const juce::AudioBuffer<float>& block, int offset,
             double lufs = -HUGE_VAL;
             const bool windowFull = (double) (shortTermLufs.size() + 1) * readingSeconds >= windowSeconds - 1.0e-9;
             if (windowFull)
-                windowSeconds >= 3.0 ? ebur128_loudness_shortterm (meter.get(), &lufs) : ebur128_loudness_momentary (meter.get(), &lufs);
+                windowSeconds >= 3.0 ? ebur128_loudness_shortterm (meter.state(), &lufs) : ebur128_loudness_momentary (meter.state(), &lufs);
             shortTermLufs.push_back ((float) lufs);
             samplesToNextReading = samplesPerReading;
         }

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include <ebur128.h>
+#include "Ebur128Meter.h"
 
 // A picture of what the processing did, readable at a glance: the input's
 // and the output's spectrograms one above the other on the same scale, and
@@ -30,15 +30,13 @@ public:
 
 private:
     class Spectrogram;
-    struct Free { void operator() (ebur128_state*) const noexcept; };
 
     double rate;
     juce::int64 length;
     std::optional<double> target;
     std::unique_ptr<Spectrogram> input, output;
-    std::unique_ptr<ebur128_state, Free> meter;
+    Ebur128Meter meter;
     double windowSeconds;
-    std::vector<float> interleaved;
     int samplesPerReading;
     int samplesToNextReading;
     std::vector<float> shortTermLufs; // one reading per samplesPerReading
