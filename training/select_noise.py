@@ -1,26 +1,42 @@
 #!/usr/bin/python3
-"""Choose between noise-reduction networks on the long validation sequences.
+"""Choose between noise-reduction networks on long held-out sequences.
 
-  /usr/bin/python3 training/select_noise.py resources/models/noise_reduction.json training/runs/noise-r5/best.pt ...
+  /usr/bin/python3 training/select_noise.py resources/models/noise_reduction.json training/runs/noise-r8/best.pt ...
 
 Each candidate (a model file or a saved state_dict) runs over every
-validation sequence as the plug-in runs it (train_noise.evaluate: whole
+selection sequence as the plug-in runs it (train_noise.evaluate: whole
 sequences from a reset, the gain path of each mode at full amount) and gets,
 per strength, the SI-SDR improvement of the resynthesised spectrum on noisy
-sequences, the noise removed where only noise is left, the noise removed
-overall and clean speech's SI-SDR.
+sequences, the noise removed where only noise is left (pooled, and per
+sequence), the noise removed overall and clean speech's SI-SDR.
 
-The rule, fixed before any fifth-round result was seen: the first candidate
-is the shipped network.  Another candidate qualifies when, at strong, its
-SI-SDR improvement and its pause noise reduction both exceed the shipped
-network's, its clean-speech SI-SDR is no more than 0.5 dB below, and it
-removes more noise at strong than at medium and at medium than at subtle.
-Of those that qualify, the highest train_noise.selection_score wins.
+The selection set (`noise_long_sel`, 600 sequences, seed 603; TRAINING.md
+has the command) holds only voice groups no network trained on, from every
+corpus, and character voices up to 2.2 times higher: the earlier validation
+set, Debian voices only, kept passing networks that cut high voices the test
+set holds.
+
+The rule, fixed before any result on this set was seen: the first candidate
+is the shipped network.  At strong, another candidate qualifies when
+  - its mean SI-SDR improvement exceeds the shipped network's;
+  - its pause noise reduction, as the mean over sequences, exceeds the
+    shipped network's (per sequence, as the test set counts per clip);
+  - its clean-speech SI-SDR is no more than 0.5 dB below the shipped one's;
+  - on the character voices (played 1.25 times faster or more, or 0.85
+    times or less) its mean SI-SDR improvement is no lower;
+  - the worst tenth of its SI-SDR improvements at 15 dB input SNR or more
+    (where a voice taken for noise shows) averages no more than 0.5 dB
+    below the shipped network's;
+  - it removes more noise at strong than at medium and at medium than at
+    subtle.
+Of those that qualify, the highest `score` wins.
 """
 import argparse
+import json
 import os
 import sys
 
+import numpy as np
 import torch
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -28,6 +44,7 @@ sys.path.insert(0, HERE)
 import train_noise as TN  # noqa: E402
 from export_model import load_model_file  # noqa: E402
 from networks import NoiseReductionNet  # noqa: E402
+from run_support import dataset_dirs  # noqa: E402
 
 
 def load_candidate(path):
@@ -38,37 +55,73 @@ def load_candidate(path):
     return net.eval()
 
 
+CHARACTER_FACTORS = (0.85, 1.25)
+HIGH_SNR_DB = 15.0
+
+
+def subgroup_figures(ev, examples):
+    """At strong: mean SI-SDR improvement on the character voices, and the
+    mean of the worst tenth of improvements at high input SNR."""
+    rows = [r for r in ev[0.9]["each"] if "sdr_gain_db" in r]
+    low, high = CHARACTER_FACTORS
+    character = [r["sdr_gain_db"] for r in rows
+                 if not low < examples[r["index"]].get("speed", 1.0) < high]
+    loud = np.sort([r["sdr_gain_db"] for r in rows if r["in_db"] >= HIGH_SNR_DB])
+    worst = loud[:max(1, len(loud) // 10)]
+    return {"character_gain_db": float(np.mean(character)) if character else 0.0,
+            "high_snr_worst_db": float(np.mean(worst)) if len(loud) else 0.0}
+
+
 def qualifies(ev, shipped):
     s, b = ev[0.9], shipped[0.9]
     ordered = ev[0.9]["noise_removed_db"] > ev[0.7]["noise_removed_db"] > ev[0.5]["noise_removed_db"]
-    return (s["sdr_gain_db"] > b["sdr_gain_db"] and s["pause_nr_db"] > b["pause_nr_db"]
-            and s["clean_sdr_db"] >= b["clean_sdr_db"] - 0.5 and ordered)
+    return (s["sdr_gain_db"] > b["sdr_gain_db"] and s["pause_nr_mean_db"] > b["pause_nr_mean_db"]
+            and s["clean_sdr_db"] >= b["clean_sdr_db"] - 0.5
+            and s["character_gain_db"] >= b["character_gain_db"]
+            and s["high_snr_worst_db"] >= b["high_snr_worst_db"] - 0.5 and ordered)
+
+
+def score(ev):
+    """Higher is better: SI-SDR improvement first, pause depth per sequence second."""
+    r = ev[0.9]
+    return r["sdr_gain_db"] + 0.1 * r["pause_nr_mean_db"]
+
+
+def examples_of(patterns):
+    examples = []
+    for d in dataset_dirs("noise", "val", patterns):
+        with open(os.path.join(d, "meta.json")) as f:
+            examples += json.load(f)["examples"]
+    return examples
 
 
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("candidates", nargs="+", help="the shipped network first")
-    ap.add_argument("--val-shards", default="noise_long_val")
+    ap.add_argument("--val-shards", default="noise_long_sel")
     ap.add_argument("--count", type=int, default=600)
     args = ap.parse_args()
     torch.set_num_threads(1)
     val = TN.load(args.val_shards, "val")
+    examples = examples_of(args.val_shards)
     results = []
     print("| candidate | strength | SI-SDR gain dB | pause NR dB (mean per sequence) | noise removed dB "
-          "| clean SI-SDR dB |")
-    print("|---|---|---:|---:|---:|---:|")
+          "| clean SI-SDR dB | character voices dB | worst tenth at high SNR dB |")
+    print("|---|---|---:|---:|---:|---:|---:|---:|")
     for path in args.candidates:
         ev = TN.evaluate(load_candidate(path), val, args.count, strengths=TN.STRENGTHS)
+        ev[0.9].update(subgroup_figures(ev, examples))
         results.append((path, ev))
         for s, r in ev.items():
-            print("| %s | %.1f | %+.2f | %.1f (%.1f) | %.1f | %.1f |" % (
+            print("| %s | %.1f | %+.2f | %.1f (%.1f) | %.1f | %.1f | %s | %s |" % (
                 path, s, r["sdr_gain_db"], r["pause_nr_db"], r["pause_nr_mean_db"], r["noise_removed_db"],
-                r["clean_sdr_db"]), flush=True)
+                r["clean_sdr_db"], "%+.2f" % r["character_gain_db"] if s == 0.9 else "",
+                "%+.2f" % r["high_snr_worst_db"] if s == 0.9 else ""), flush=True)
     shipped = results[0][1]
-    passing = [(TN.selection_score(ev), path) for path, ev in results[1:] if qualifies(ev, shipped)]
+    passing = [(score(ev), path) for path, ev in results[1:] if qualifies(ev, shipped)]
     for path, ev in results[1:]:
         print("%s: %s, score %.3f" % (path, "qualifies" if qualifies(ev, shipped) else "does not qualify",
-                                      TN.selection_score(ev)))
+                                      score(ev)))
     print("chosen:", max(passing)[1] if passing else "%s (the shipped network stays)" % args.candidates[0])
 
 

@@ -360,7 +360,7 @@ def evaluate(net, data, count, strengths=(0.9,), batch=8, chunk=100):
     results = {}
     for s in strengths:
         gains, clean, pause_in, pause_out, noise_in, noise_out = [], [], 0.0, 0.0, 0.0, 0.0
-        pause_each = []
+        pause_each, each = [], []
         for i in range(0, n, batch):
             idx = picks[i:i + batch]
             bt = make_batch(data, idx, np.full(len(idx), s))
@@ -379,12 +379,17 @@ def evaluate(net, data, count, strengths=(0.9,), batch=8, chunk=100):
             out_db = sdr_of_sums(speech, kept, kept2, noise_left)
             in_db = 10 * torch.log10((speech + 1e-30) / (noise + 1e-30))
             for j in range(len(idx)):
+                row = {"index": int(idx[j])}
                 if noise[j] <= 0:
                     clean.append(out_db[j].item())
+                    row["clean_sdr_db"] = clean[-1]
                 elif speech[j] > 0:
                     gains.append((out_db[j] - min(in_db[j], SDR_CEILING_DB)).item())
+                    row["sdr_gain_db"], row["in_db"] = gains[-1], in_db[j].item()
                 if pin[j] > 0:
                     pause_each.append(10 * math.log10(pin[j].item() / max(pout[j].item(), 1e-30)))
+                    row["pause_nr_db"] = pause_each[-1]
+                each.append(row)
             pause_in += pin.sum().item(); pause_out += pout.sum().item()
             noise_in += noise.sum().item(); noise_out += noise_left.sum().item()
         results[s] = {"sdr_gain_db": float(np.mean(gains)), "clean_sdr_db": float(np.mean(clean)) if clean else None,
@@ -392,7 +397,8 @@ def evaluate(net, data, count, strengths=(0.9,), batch=8, chunk=100):
                       # per sequence, as the test set counts per clip (the pooled figure
                       # above is ruled by the few loudest noises)
                       "pause_nr_mean_db": float(np.mean(pause_each)) if pause_each else 0.0,
-                      "noise_removed_db": 10 * math.log10(noise_in / max(noise_out, 1e-30))}
+                      "noise_removed_db": 10 * math.log10(noise_in / max(noise_out, 1e-30)),
+                      "each": each}
     if was_training:
         net.train()
     return results
