@@ -156,7 +156,7 @@ class EqVoicePool:
 
 
 def noise_example(rng, speech, noises, wider=False, held=False, frames=T, long_form=False, pool=None,
-                  character=0.0, character_high=(1.25, 1.7)):
+                  character=0.0, character_high=(1.25, 1.7), held_character=0.0):
     """wider: voices varied in speed and timbre, keyboards and motors among
     the noises, and clean speech in 15 % of sequences instead of 10 %.
     held (with wider): a third of the voices hold a vowel, and the motors
@@ -171,15 +171,21 @@ def noise_example(rng, speech, noises, wider=False, held=False, frames=T, long_f
     as a child's, a cartoon's or a very deep voice (pitch and formants
     1.25-1.7 times higher or 0.75-0.85 times), so that a voice unlike any in
     the corpora is still taken for speech.  character_high: the range of the
-    higher ones."""
+    higher ones.  held_character: the share of the held vowels held by such a
+    voice (a high voice holding a note is the test voices' hardest case)."""
     rows = frames + 2
     n48 = render_length(rows) * 160 // 147 + 2048
     source, voice = "speech", speech
     if pool is not None:
         source, voice = pool.draw(rng)
     if held and rng.random() < 0.33:
-        s, speaker = M.sequence_with_held_vowel(rng, voice, n48)
-        meta = {"speaker": speaker, "held_vowel": True}
+        if held_character and rng.random() < held_character:
+            ranges = tuple(character_high) if rng.random() < 0.7 else (0.75, 0.85)
+            s, speaker, factor = M.varied_held_vowel_sequence(rng, voice, n48, *ranges)
+            meta = {"speaker": speaker, "held_vowel": True, "speed": factor}
+        else:
+            s, speaker = M.sequence_with_held_vowel(rng, voice, n48)
+            meta = {"speaker": speaker, "held_vowel": True}
     elif wider and rng.random() < 0.7:
         ranges = (0.88, 1.14)
         if character and rng.random() < character:
@@ -387,6 +393,8 @@ def main():
     ap.add_argument("--character-range", type=float, nargs=2, default=(1.25, 1.7), metavar=("LOW", "HIGH"),
                     help="the factor range of the higher character voices (default 1.25 1.7); 2.2 reaches the "
                          "pitch of a child's voice from an adult woman's")
+    ap.add_argument("--held-character", type=float, default=0.0, metavar="SHARE",
+                    help="noise: this share of the held vowels sung by a character voice (its range as above)")
     ap.add_argument("--long", action="store_true",
                     help="noise: recordings as the plug-in meets them (implies --held-vowels): most start with "
                          "noise alone, some hold a silence reset on a chunk edge; per-bin levels for the loss")
@@ -412,7 +420,8 @@ def main():
             *arrays, meta = noise_example(rng, speech, noises, wider=args.wider or args.held_vowels or args.long,
                                           held=args.held_vowels or args.long, frames=args.frames or T,
                                           long_form=args.long, pool=pool, character=args.character_voices,
-                                          character_high=args.character_range)
+                                          character_high=args.character_range,
+                                          held_character=args.held_character)
         else:
             *arrays, meta = eq_example(rng, speech, noises, variation=args.speaker_variation,
                                        flat_share=0.25 if args.speaker_variation else 0.15,

@@ -407,6 +407,15 @@ def sequence_with_held_vowel(rng, corpus, length, speaker=None):
     return np.concatenate([s[:at], v, s[at:]])[:length].astype(np.float32), speaker
 
 
+def varied_held_vowel_sequence(rng, corpus, length, low, high):
+    """sequence_with_held_vowel played faster or slower, as
+    varied_voice_sequence plays speech: a high voice holding a vowel."""
+    factor = rng.uniform(low, high)
+    down = int(round(100 * factor))
+    s, speaker = sequence_with_held_vowel(rng, corpus, length * down // 100 + 64)
+    return resample_poly(s, 100, down)[:length].astype(np.float32), speaker, down / 100
+
+
 def apply_response(x, response, rate=RATE):
     """Zero-phase filtering by ln|H(f)| (padded, so no wrap-around)."""
     n = len(x)
