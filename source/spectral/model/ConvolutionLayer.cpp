@@ -51,6 +51,14 @@ int ConvolutionLayer::scratchFloats (const ConvolutionGeometry& g)
          * g.inputChannels;
 }
 
+int ConvolutionLayer::indexScratchInts (const ConvolutionGeometry& g)
+{
+    // Masks are only made for kernels one row tall (see run()).
+    if (g.kernelHeight != 1)
+        return 0;
+    return g.inputHeight * (g.inputWidth / g.upSampling + paddingFor (g).width()) * maskWordsPerPosition (g.inputChannels);
+}
+
 ConvolutionLayer::ConvolutionLayer (const ConvolutionGeometry& convolutionGeometry, const std::vector<float>& kernel,
                                     const std::vector<float>& bias, Activation activationToApply,
                                     const KernelSet& kernelSet, int source, int scratch, int output)
@@ -104,6 +112,19 @@ void ConvolutionLayer::run (const Workspace& workspace) const noexcept
         source = padded;
     }
 
+    // With a kernel one row tall every patch is whole input positions, so
+    // the kernels can skip zero inputs (ReLU outputs are often half zeros);
+    // with few zeros the dense tiles are faster.
+    const unsigned* masks = nullptr;
+    const int words = maskWordsPerPosition (channels);
+    if (geometry.kernelHeight == 1)
+    {
+        auto* scratch = reinterpret_cast<unsigned*> (workspace.indices);
+        const int positions = geometry.inputHeight * paddedWidth;
+        if (kernels.nonzeroMasks (source, positions, channels, scratch) * 4 < positions * channels * 3)
+            masks = scratch;
+    }
+
     const int filters = geometry.filters;
     const int outputWidth = geometry.outputWidth();
     float* output = workspace.at (outputOffset);
@@ -111,8 +132,9 @@ void ConvolutionLayer::run (const Workspace& workspace) const noexcept
     for (int y = 0; y < geometry.outputHeight(); ++y)
         for (const auto& phase : phases)
         {
+            const int firstPosition = y * paddedWidth + padding.left + phase.firstStep;
             PatchProductCall call;
-            call.input = source + (y * paddedWidth + padding.left + phase.firstStep) * channels;
+            call.input = source + firstPosition * channels;
             call.positions = phase.positions;
             call.inStride = channels;
             call.segments = geometry.kernelHeight;
@@ -121,10 +143,10 @@ void ConvolutionLayer::run (const Workspace& workspace) const noexcept
             call.weights = phase.weights.view();
             call.output = output + (y * outputWidth + phase.residue) * filters;
             call.outStride = geometry.upSampling * filters;
+            call.activation = activation;
+            call.inputMasks = masks != nullptr ? masks + firstPosition * words : nullptr;
             kernels.patchProduct (call);
         }
-
-    applyActivation (activation, output, geometry.outputHeight() * outputWidth * filters);
 }
 
 } // namespace nn

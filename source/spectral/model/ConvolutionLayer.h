@@ -34,6 +34,9 @@ public:
     // Floats of workspace scratch the layer needs for a zero-bordered copy of
     // its source (0 when it can read the source where it is).
     static int scratchFloats (const ConvolutionGeometry& geometry);
+    // Ints of workspace index scratch it needs (for the kernels' masks of
+    // nonzero inputs).
+    static int indexScratchInts (const ConvolutionGeometry& geometry);
 
     // kernel: (filters, kernelHeight, kernelWidth, inputChannels) row-major;
     // bias: filters floats, or empty.

@@ -15,9 +15,7 @@ void DenseLayer::run (const Workspace& workspace) const noexcept
     const auto& w = weights.view();
     for (int row = 0; row < rows; ++row)
         kernels.matVec ({ workspace.at (inputOffset + row * w.rows), w, workspace.at (outputOffset + row * w.cols),
-                          workspace.indices });
-
-    applyActivation (activation, workspace.at (outputOffset), rows * w.cols);
+                          workspace.indices, activation });
 }
 
 } // namespace nn

@@ -63,41 +63,29 @@ void GruLayer::run (const Workspace& workspace) const noexcept
 
 void GruLayer::step (const Workspace& workspace, const float* x, float* state) const noexcept
 {
-    using Array = Eigen::Map<Eigen::ArrayXf>;
     const int u = settings.units;
     float* xGates = workspace.at (buffers.inputGates);
     float* hGates = workspace.at (buffers.recurrentGates);
+    GruGatesCall gates { xGates, hGates, state, nullptr, u, settings.recurrentActivation, settings.activation };
 
     kernels.matVec ({ x, inputWeights.view(), xGates, workspace.indices });
+    kernels.matVec ({ state, recurrentWeights.view(), hGates, workspace.indices });
 
     if (settings.resetAfter)
     {
-        kernels.matVec ({ state, recurrentWeights.view(), hGates, workspace.indices });
-
-        // z and r side by side, then the candidate with r applied to (h U_h + b_h).
-        Array (xGates, 2 * u) += Array (hGates, 2 * u);
-        applyActivation (settings.recurrentActivation, xGates, 2 * u);
-        Array (xGates + 2 * u, u) += Array (xGates + u, u) * Array (hGates + 2 * u, u);
+        // z = f (x W_z + h U_z + b_z), likewise r; the candidate
+        // m = g (x W_h + b_xh + r (h U_h + b_hh)); h' = (1 - z) m + z h.
+        kernels.gruResetAfterUpdate (gates);
     }
     else
     {
-        kernels.matVec ({ state, recurrentWeights.view(), hGates, workspace.indices });
-        Array (xGates, 2 * u) += Array (hGates, 2 * u);
-        applyActivation (settings.recurrentActivation, xGates, 2 * u);
-
-        // The reset gate scales the state before its product with U_h.
-        float* resetState = workspace.at (buffers.resetState);
-        Array (resetState, u) = Array (xGates + u, u) * Array (state, u);
-        kernels.matVec ({ resetState, recurrentCandidate.view(), hGates + 2 * u, workspace.indices });
-        Array (xGates + 2 * u, u) += Array (hGates + 2 * u, u);
+        // The reset gate scales the state before its product with U_h:
+        // m = g (x W_h + b_h + (r h) U_h).
+        gates.resetState = workspace.at (buffers.resetState);
+        kernels.gruResetGates (gates);
+        kernels.matVec ({ gates.resetState, recurrentCandidate.view(), hGates + 2 * u, workspace.indices });
+        kernels.gruCandidateUpdate (gates);
     }
-
-    applyActivation (settings.activation, xGates + 2 * u, u);
-
-    // h' = (1 - z) m + z h
-    const Array z (xGates, u), candidate (xGates + 2 * u, u);
-    Array newState (state, u);
-    newState = (1.0f - z) * candidate + z * newState;
 }
 
 } // namespace nn

@@ -278,6 +278,7 @@ BuiltLayer buildConvolution (const LayerDescription& layer, int spatialRank, Lay
 
     geometry.upSampling = layer.upSampledInput;
     const int scratchFloats = ConvolutionLayer::scratchFloats (geometry);
+    plan.requireIndices (ConvolutionLayer::indexScratchInts (geometry));
 
     BuiltLayer built;
     built.outputs.push_back (plan.allocate (outputShape));
