@@ -179,3 +179,106 @@ TEST (KernelPaths, UpSamplingReadElsewhereStaysVisible)
     expectNear (outputs[0], { 2, 2, 6, 6 }, 0.0f);
     expectNear (outputs[1], { 1, 1, 3, 3 }, 0.0f);
 }
+
+TEST (KernelPaths, ActivationsMatchReferenceOnEverySet)
+{
+    // Values past both ends of the rational approximations (sigmoid below -9
+    // switches to exp), inside tanh's tiny range, and a count that leaves a
+    // partial vector on every set.
+    const std::vector<float> x = { -30, -12, -9.5f, -9, -8, -3, -1, -0.25f, -3e-4f, 0, 2e-4f, 0.5f, 1, 2.4f, 3, 7.95f, 8, 15.7f, 16, 40, -0.75f };
+    struct Case
+    {
+        const char* name;
+        float (*f) (float);
+    };
+    const Case cases[] = {
+        { "relu", [] (float v) { return std::max (v, 0.0f); } },
+        { "sigmoid", reference::sigmoid },
+        { "tanh", [] (float v) { return std::tanh (v); } },
+        { "hard_sigmoid", reference::hardSigmoidKeras2 },
+    };
+
+    const int n = int (x.size());
+    std::vector<float> identity (size_t (n * n), 0.0f);
+    for (int i = 0; i < n; ++i)
+        identity[size_t (i * n + i)] = 1.0f;
+
+    for (const auto* kernels : nn::supportedKernelSets())
+        for (const auto& c : cases)
+        {
+            // A Dense layer applies it as it stores its sums, a 1x1 convolution likewise.
+            ModelJson dense;
+            dense.input ("in", { n })
+                 .layer ("Dense", "dense", { { "units", n }, { "use_bias", false }, { "activation", c.name } }, { { "in", 0 } })
+                 .weights ("dense", "weights", identity).output ("dense");
+            ModelJson convolution;
+            convolution.input ("in", { n, 1 })
+                       .layer ("Conv1D", "conv", { { "filters", 1 }, { "kernel_size", { 1 } }, { "strides", { 1 } }, { "padding", "valid" },
+                                                   { "dilation_rate", { 1 } }, { "use_bias", false }, { "activation", c.name } }, { { "in", 0 } })
+                       .weights ("conv", "weights", { 1.0f }).output ("conv");
+
+            std::vector<float> expected;
+            for (float v : x)
+                expected.push_back (c.f (v));
+            const std::string what = std::string (kernels->name) + " " + c.name;
+            expectNear (predictOnce (*loadWith (dense.text(), *kernels), { x })[0], expected, 2e-6f, what + " dense");
+            expectNear (predictOnce (*loadWith (convolution.text(), *kernels), { x })[0], expected, 2e-6f, what + " convolution");
+        }
+}
+
+TEST (KernelPaths, ConvolutionOverMostlyZeroInputsMatchesReference)
+{
+    // Inputs two-thirds zeros, as after a ReLU, so the kernels visit only the
+    // nonzero ones: channel counts within one mask word, across two and with a
+    // partial group of eight; kernels of 2 and 3 taps (skipped) and 5 (not);
+    // filters below, at and above whole vectors and panels; two input rows.
+    struct Case { int height, length, channels, kernel; bool same; int filters, upSampling; };
+    const Case cases[] = { { 1, 20, 32, 3, true, 24, 1 }, { 1, 17, 24, 3, true, 24, 1 }, { 1, 13, 64, 3, true, 32, 2 },
+                           { 1, 15, 40, 2, false, 33, 1 }, { 1, 9, 5, 3, true, 64, 1 },   { 1, 11, 32, 3, true, 16, 2 },
+                           { 1, 12, 16, 5, false, 7, 1 },  { 2, 14, 24, 3, true, 24, 1 }, { 1, 10, 8, 2, true, 1, 1 } };
+
+    for (const auto* kernels : nn::supportedKernelSets())
+        for (const auto& c : cases)
+        {
+            auto x = reference::randomValues (size_t (c.height * c.length * c.channels), 51);
+            for (size_t i = 0; i < x.size(); ++i)
+                if (i % 3 != 0)
+                    x[i] = 0.0f;
+            const auto kernel = reference::randomValues (size_t (c.filters * c.kernel * c.channels), 52);
+            const auto bias = reference::randomValues (size_t (c.filters), 53);
+
+            const bool twoD = c.height > 1;
+            json config = { { "filters", c.filters }, { "padding", c.same ? "same" : "valid" }, { "use_bias", true },
+                            { "activation", "relu" } };
+            config["kernel_size"] = twoD ? json { 1, c.kernel } : json { c.kernel };
+            config["strides"] = twoD ? json { 1, 1 } : json { 1 };
+            config["dilation_rate"] = twoD ? json { 1, 1 } : json { 1 };
+
+            ModelJson model;
+            std::string convolutionInput = "in";
+            model.input ("in", twoD ? std::vector<int> { c.height, c.length, c.channels } : std::vector<int> { c.length, c.channels });
+            if (c.upSampling > 1)
+            {
+                model.layer ("UpSampling1D", "up", { { "size", c.upSampling } }, { { "in", 0 } });
+                convolutionInput = "up";
+            }
+            model.layer (twoD ? "Conv2D" : "Conv1D", "conv", config, { { convolutionInput, 0 } })
+                 .weights ("conv", "weights", kernel).weights ("conv", "bias", bias).output ("conv");
+
+            std::vector<float> repeated;
+            for (int t = 0; t < c.height * c.length * c.upSampling; ++t)
+                for (int ch = 0; ch < c.channels; ++ch)
+                    repeated.push_back (x[size_t ((t / c.upSampling) * c.channels + ch)]);
+            int outH = 0, outW = 0;
+            auto expected = reference::conv2d (repeated, c.height, c.length * c.upSampling, c.channels, kernel, bias, c.filters,
+                                               1, c.kernel, c.same, outH, outW);
+            for (auto& v : expected)
+                v = std::max (v, 0.0f);
+
+            const std::string what = std::string (kernels->name) + " rows " + std::to_string (c.height) + " length "
+                                   + std::to_string (c.length) + " channels " + std::to_string (c.channels) + " kernel "
+                                   + std::to_string (c.kernel) + " filters " + std::to_string (c.filters) + " up "
+                                   + std::to_string (c.upSampling);
+            expectNear (predictOnce (*loadWith (model.text(), *kernels), { x })[0], expected, 1e-5f, what);
+        }
+}

@@ -51,10 +51,18 @@ int ConvolutionLayer::scratchFloats (const ConvolutionGeometry& g)
          * g.inputChannels;
 }
 
+bool ConvolutionLayer::usesMasksFor (const ConvolutionGeometry& g)
+{
+    // A kernel one row tall reads whole input positions, which the kernels
+    // can then skip channel by channel; with few channels the bookkeeping
+    // costs more than the skipped products.
+    return g.kernelHeight == 1 && g.inputChannels >= 16;
+}
+
 int ConvolutionLayer::indexScratchInts (const ConvolutionGeometry& g)
 {
     // Masks are only made for kernels one row tall (see run()).
-    if (g.kernelHeight != 1)
+    if (! usesMasksFor (g))
         return 0;
     return g.inputHeight * (g.inputWidth / g.upSampling + paddingFor (g).width()) * maskWordsPerPosition (g.inputChannels);
 }
@@ -64,7 +72,7 @@ ConvolutionLayer::ConvolutionLayer (const ConvolutionGeometry& convolutionGeomet
                                     const KernelSet& kernelSet, int source, int scratch, int output)
     : geometry (convolutionGeometry), padding (paddingFor (geometry)), sourceWidth (geometry.inputWidth / geometry.upSampling),
       paddedWidth (sourceWidth + padding.width()), activation (activationToApply), kernels (kernelSet),
-      sourceOffset (source), scratchOffset (scratch), outputOffset (output)
+      usesMasks (usesMasksFor (geometry)), sourceOffset (source), scratchOffset (scratch), outputOffset (output)
 {
     const int channels = geometry.inputChannels;
     const int filters = geometry.filters;
@@ -96,6 +104,33 @@ ConvolutionLayer::ConvolutionLayer (const ConvolutionGeometry& convolutionGeomet
     }
 }
 
+const unsigned* ConvolutionLayer::nonzeroMasks (const Workspace& workspace) const noexcept
+{
+    // Read from the source, not the zero-bordered copy just written (loads
+    // right behind a bulk copy's stores wait for them).
+    const int channels = geometry.inputChannels;
+    const int words = maskWordsPerPosition (channels);
+    const float* source = workspace.at (sourceOffset);
+    auto* masks = reinterpret_cast<unsigned*> (workspace.indices);
+
+    // A first look decides: when few inputs are zero the dense kernels are
+    // faster and the rest of the masks would be wasted work.
+    const int rowLength = sourceWidth * channels;
+    const int sample = std::min (sourceWidth, 16);
+    if (kernels.nonzeroMasks (source, sample, channels, masks + (padding.top * paddedWidth + padding.left) * words) * 4
+        >= sample * channels * 3)
+        return nullptr;
+
+    for (int y = 0; y < geometry.inputHeight; ++y)
+    {
+        unsigned* row = masks + ((y + padding.top) * paddedWidth + padding.left) * words;
+        std::fill_n (row - padding.left * words, padding.left * words, 0u);
+        kernels.nonzeroMasks (source + y * rowLength, sourceWidth, channels, row);
+        std::fill_n (row + sourceWidth * words, padding.right * words, 0u);
+    }
+    return masks;
+}
+
 void ConvolutionLayer::run (const Workspace& workspace) const noexcept
 {
     const int channels = geometry.inputChannels;
@@ -112,18 +147,8 @@ void ConvolutionLayer::run (const Workspace& workspace) const noexcept
         source = padded;
     }
 
-    // With a kernel one row tall every patch is whole input positions, so
-    // the kernels can skip zero inputs (ReLU outputs are often half zeros);
-    // with few zeros the dense tiles are faster.
-    const unsigned* masks = nullptr;
+    const unsigned* masks = usesMasks ? nonzeroMasks (workspace) : nullptr;
     const int words = maskWordsPerPosition (channels);
-    if (geometry.kernelHeight == 1)
-    {
-        auto* scratch = reinterpret_cast<unsigned*> (workspace.indices);
-        const int positions = geometry.inputHeight * paddedWidth;
-        if (kernels.nonzeroMasks (source, positions, channels, scratch) * 4 < positions * channels * 3)
-            masks = scratch;
-    }
 
     const int filters = geometry.filters;
     const int outputWidth = geometry.outputWidth();

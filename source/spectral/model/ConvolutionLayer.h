@@ -62,6 +62,10 @@ private:
         int width() const noexcept { return left + right; }
     };
     static Padding paddingFor (const ConvolutionGeometry& geometry);
+    static bool usesMasksFor (const ConvolutionGeometry& geometry);
+    // The kernels' masks of nonzero inputs over the zero-bordered source, in
+    // the workspace's index scratch, or null where the dense kernels are faster.
+    const unsigned* nonzeroMasks (const Workspace& workspace) const noexcept;
     static Phase phaseFor (const ConvolutionGeometry& geometry, int residue);
 
     ConvolutionGeometry geometry;
@@ -70,6 +74,7 @@ private:
     std::vector<Phase> phases;
     Activation activation;
     const KernelSet& kernels;
+    bool usesMasks;
     int sourceOffset, scratchOffset, outputOffset;
 };
 
