@@ -230,12 +230,14 @@ TEST (KernelPaths, ConvolutionOverMostlyZeroInputsMatchesReference)
 {
     // Inputs two-thirds zeros, as after a ReLU, so the kernels visit only the
     // nonzero ones: channel counts within one mask word, across two and with a
-    // partial group of eight; kernels of 2 and 3 taps (skipped) and 5 (not);
-    // filters below, at and above whole vectors and panels; two input rows.
+    // partial group of eight (and too few to skip); kernels of 2, 3 and 5 taps
+    // (skipped) and 4 (not); filters below, at and above whole vectors and
+    // panels; two input rows.
     struct Case { int height, length, channels, kernel; bool same; int filters, upSampling; };
     const Case cases[] = { { 1, 20, 32, 3, true, 24, 1 }, { 1, 17, 24, 3, true, 24, 1 }, { 1, 13, 64, 3, true, 32, 2 },
                            { 1, 15, 40, 2, false, 33, 1 }, { 1, 9, 5, 3, true, 64, 1 },   { 1, 11, 32, 3, true, 16, 2 },
-                           { 1, 12, 16, 5, false, 7, 1 },  { 2, 14, 24, 3, true, 24, 1 }, { 1, 10, 8, 2, true, 1, 1 } };
+                           { 1, 12, 16, 5, false, 7, 1 },  { 2, 14, 24, 3, true, 24, 1 }, { 1, 10, 8, 2, true, 1, 1 },
+                           { 1, 16, 24, 5, false, 32, 1 }, { 1, 12, 20, 4, true, 9, 1 } };
 
     for (const auto* kernels : nn::supportedKernelSets())
         for (const auto& c : cases)

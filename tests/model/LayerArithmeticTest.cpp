@@ -230,3 +230,46 @@ TEST (LayerArithmetic, WeightsAsPlainNumbersAndOddChunking)
     EXPECT_EQ (results[0], results[1]);
     EXPECT_EQ (results[0], results[2]);
 }
+
+TEST (LayerArithmetic, NormalisationBeforeConvolutionMatchesReference)
+{
+    // With 'valid' padding the runtime folds the normalisation into the
+    // convolution; with 'same' it must not, as the zero border is not normalised.
+    struct Case { const char* name; bool twoD, same; int kh, kw; };
+    const Case cases[] = { { "Conv1D k5 valid", false, false, 1, 5 }, { "Conv1D k3 same", false, true, 1, 3 },
+                           { "Conv2D 3x1 valid", true, false, 3, 1 }, { "Conv2D 1x3 same", true, true, 1, 3 } };
+    const int height = 3, width = 12, channels = 4, filters = 6;
+
+    for (const auto& c : cases)
+    {
+        const int rows = c.twoD ? height : 1;
+        auto x = reference::randomValues (size_t (rows * width * channels), 60, 3.0f);
+        for (size_t i = 0; i < x.size(); i += 2)
+            x[i] = 0.0f; // as after a ReLU
+        const std::vector<float> mean = { 0.5f, -1, 0, 2 }, variance = { 1, 4, 0.25f, 2 }, gamma = { 1.5f, 1, -0.5f, 2 },
+                                 beta = { 0.25f, -1, 3, 0 };
+        const auto kernel = reference::randomValues (size_t (filters * c.kh * c.kw * channels), 61);
+        const auto bias = reference::randomValues (size_t (filters), 62);
+
+        json config = { { "filters", filters }, { "padding", c.same ? "same" : "valid" }, { "use_bias", true }, { "activation", "linear" } };
+        config["kernel_size"] = c.twoD ? json { c.kh, c.kw } : json { c.kw };
+        config["strides"] = c.twoD ? json { 1, 1 } : json { 1 };
+        ModelJson model;
+        model.input ("in", c.twoD ? std::vector<int> { height, width, channels } : std::vector<int> { width, channels })
+             .layer ("BatchNormalization", "norm", { { "axis", -1 }, { "epsilon", 0.001 }, { "center", true }, { "scale", true } }, { { "in", 0 } })
+             .weights ("norm", "moving_mean", mean).weights ("norm", "moving_variance", variance)
+             .weights ("norm", "gamma", gamma).weights ("norm", "beta", beta)
+             .layer (c.twoD ? "Conv2D" : "Conv1D", "conv", config, { { "norm", 0 } })
+             .weights ("conv", "weights", kernel).weights ("conv", "bias", bias).output ("conv");
+
+        std::vector<float> normalised (x.size());
+        for (size_t i = 0; i < x.size(); ++i)
+        {
+            const size_t ch = i % size_t (channels);
+            normalised[i] = (x[i] - mean[ch]) * gamma[ch] / std::sqrt (variance[ch] + 0.001f) + beta[ch];
+        }
+        int outH = 0, outW = 0;
+        const auto expected = reference::conv2d (normalised, rows, width, channels, kernel, bias, filters, c.kh, c.kw, c.same, outH, outW);
+        expectNear (runModel (model.text(), { x })[0], expected, tightTolerance, c.name);
+    }
+}

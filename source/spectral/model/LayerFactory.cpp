@@ -229,6 +229,34 @@ BuiltLayer buildBatchNormalization (const LayerDescription& layer, LayerWeights&
     return built;
 }
 
+// W x + b over x = (s - mean) * scale + beta, with s the normalisation's
+// input (input i of the weights meets channel i % channels): scales the
+// kernel's inputs and moves the rest into the bias (summed in double). The
+// weights now meet s, which is often exactly zero after a ReLU, so the kernels
+// skip those products. weightAt (input, output) indexes the kernel.
+template <typename WeightAt>
+void foldNormalisation (const LayerDescription::Normalisation& normalisation, int inputs, int outputs,
+                        std::vector<float>& kernel, std::vector<float>& bias, WeightAt weightAt)
+{
+    const size_t channels = normalisation.scale.size();
+    std::vector<double> shiftedBias (size_t (outputs), 0.0);
+    for (int j = 0; j < outputs; ++j)
+        shiftedBias[size_t (j)] = bias.empty() ? 0.0 : double (bias[size_t (j)]);
+    for (int i = 0; i < inputs; ++i)
+    {
+        const size_t c = size_t (i) % channels;
+        const float scale = normalisation.scale[c];
+        const double shift = double (normalisation.beta[c]) - double (normalisation.mean[c]) * double (scale);
+        for (int j = 0; j < outputs; ++j)
+        {
+            float& weight = kernel[weightAt (i, j)];
+            shiftedBias[size_t (j)] += shift * double (weight);
+            weight *= scale;
+        }
+    }
+    bias.assign (shiftedBias.begin(), shiftedBias.end());
+}
+
 BuiltLayer buildConvolution (const LayerDescription& layer, int spatialRank, LayerWeights& weights, WorkspacePlan& plan,
                              const KernelSet& kernels)
 {
@@ -272,6 +300,15 @@ BuiltLayer buildConvolution (const LayerDescription& layer, int spatialRank, Lay
     auto bias = config.flag ("use_bias", true) ? weights.take ("bias", static_cast<size_t> (geometry.filters), std::to_string (geometry.filters))
                                                : std::vector<float>();
 
+    if (const auto& normalisation = layer.foldedNormalisation)
+    {
+        // Only read for 'valid' padding: with 'same' the zero border would
+        // have to stay zero after the normalisation.
+        const int patch = k * geometry.inputChannels;
+        foldNormalisation (*normalisation, patch, geometry.filters, kernel, bias,
+                           [patch] (int input, int filter) { return size_t (filter) * size_t (patch) + size_t (input); });
+    }
+
     TensorShape outputShape { { geometry.outputWidth(), geometry.filters } };
     if (spatialRank == 2)
         outputShape.dims.insert (outputShape.dims.begin(), geometry.outputHeight());
@@ -310,29 +347,8 @@ BuiltLayer buildDense (const LayerDescription& layer, LayerWeights& weights, Wor
     outputShape.dims.back() = units;
 
     if (const auto& normalisation = layer.foldedNormalisation)
-    {
-        // x W + b over x = (s - mean) * scale + beta, with s the
-        // normalisation's input: scale the kernel's rows, move the rest into
-        // the bias (summed in double). The rows now meet s, which is often
-        // exactly zero after a ReLU, so the kernels skip their weights.
-        const size_t channels = normalisation->scale.size();
-        std::vector<double> shiftedBias (size_t (units), 0.0);
-        for (int j = 0; j < units; ++j)
-            shiftedBias[size_t (j)] = bias.empty() ? 0.0 : double (bias[size_t (j)]);
-        for (int i = 0; i < inputSize; ++i)
-        {
-            const size_t c = size_t (i) % channels;
-            const float scale = normalisation->scale[c];
-            const double shift = double (normalisation->beta[c]) - double (normalisation->mean[c]) * double (scale);
-            float* row = kernel.data() + size_t (i) * size_t (units);
-            for (int j = 0; j < units; ++j)
-            {
-                shiftedBias[size_t (j)] += shift * double (row[j]);
-                row[j] *= scale;
-            }
-        }
-        bias.assign (shiftedBias.begin(), shiftedBias.end());
-    }
+        foldNormalisation (*normalisation, inputSize, units, kernel, bias,
+                           [units] (int input, int output) { return size_t (input) * size_t (units) + size_t (output); });
 
     plan.requireIndices (inputSize);
     BuiltLayer built;

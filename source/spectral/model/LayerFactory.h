@@ -71,9 +71,9 @@ struct LayerDescription
     // Conv1D only: its input is inputs[0] up-sampled by this factor, and
     // inputs[0].offset holds the source before up-sampling.
     int upSampledInput = 1;
-    // Dense only: a batch normalisation (per channel of `normalisedChannels`
-    // along the input) that the layer folds into its weights, reading the
-    // normalisation's input instead.
+    // Dense, or a convolution with 'valid' padding: a batch normalisation (per
+    // channel, the input's last axis) that the layer folds into its weights,
+    // reading the normalisation's input instead.
     struct Normalisation
     {
         std::vector<float> mean, scale, beta; // y = (x - mean) * scale + beta

@@ -271,9 +271,9 @@ private:
                 throw ModelLoadError (upContext + " (UpSampling1D): expects an input of rank 2, got " + source.shape.toString());
             inputs.push_back ({ source.offset, TensorShape { { source.shape.dims[0] * upSampledInput, source.shape.dims[1] } } });
         }
-        else if (const auto fold = foldableNormalisation (className, nodes[0], context))
+        else if (const auto fold = foldableNormalisation (className, layer, nodes[0], context))
         {
-            // Read the normalisation's input; the dense layer folds it into its weights.
+            // Read the normalisation's input; the layer folds it into its weights.
             const std::string normName = fold->normalisation->at ("name").get<std::string>();
             const std::string normContext = "layer '" + normName + "'";
             const TensorRef source = resolve (singleConnection (*fold->normalisation, normContext), normContext);
@@ -375,15 +375,21 @@ private:
         const json* flatten = nullptr; // between the two, or null
     };
 
-    // A Dense reading a BatchNormalization (directly or through a Flatten)
-    // that nothing else reads; nullopt otherwise.
-    std::optional<NormalisationFold> foldableNormalisation (const std::string& className, const json& node, const std::string& context)
+    // A Dense reading a BatchNormalization (directly or through a Flatten),
+    // or a convolution with 'valid' padding reading one directly, that
+    // nothing else reads; nullopt otherwise. ('same' padding would need its
+    // zero border normalised too.)
+    std::optional<NormalisationFold> foldableNormalisation (const std::string& className, const json& layer, const json& node,
+                                                            const std::string& context)
     {
-        if (className != "Dense" || node.size() != 1)
+        const json* config = layer.contains ("config") ? &layer["config"] : nullptr;
+        const bool validConvolution = (className == "Conv1D" || className == "Conv2D") && config != nullptr
+                                   && config->is_object() && config->contains ("padding") && (*config)["padding"] == "valid";
+        if ((className != "Dense" && ! validConvolution) || node.size() != 1)
             return std::nullopt;
         const Connection connection = parseConnection (node[0], context);
         NormalisationFold fold;
-        if ((fold.flatten = onlyReaderOf (connection, "Flatten")) != nullptr)
+        if (className == "Dense" && (fold.flatten = onlyReaderOf (connection, "Flatten")) != nullptr)
         {
             const std::string flattenContext = "layer '" + connection.layer + "'";
             fold.normalisation = onlyReaderOf (singleConnection (*fold.flatten, flattenContext), "BatchNormalization");
