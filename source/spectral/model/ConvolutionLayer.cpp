@@ -147,7 +147,7 @@ void ConvolutionLayer::run (const Workspace& workspace) const noexcept
         source = padded;
     }
 
-    const unsigned* masks = usesMasks ? nonzeroMasks (workspace) : nullptr;
+    const unsigned* masks = usesMasks && kernels.nonzeroMasks != nullptr ? nonzeroMasks (workspace) : nullptr;
     const int words = maskWordsPerPosition (channels);
 
     const int filters = geometry.filters;

@@ -79,7 +79,8 @@ struct KernelSet
     void (*patchProduct) (const PatchProductCall&) noexcept;
     // For each of `positions` vectors of `channels` floats at input: bit c % 32
     // of word c / 32 of its maskWordsPerPosition (channels) words is set when
-    // channel c is nonzero. Returns the number of nonzero values.
+    // channel c is nonzero. Returns the number of nonzero values. Null where
+    // the kernels do better without (then patchProduct gets no masks).
     int (*nonzeroMasks) (const float* input, int positions, int channels, unsigned* masks) noexcept;
     // With resetAfter: the whole state update from both products.
     void (*gruResetAfterUpdate) (const GruGatesCall&) noexcept;
