@@ -25,7 +25,8 @@ TEST (WeightDecoding, EveryBitPatternSurvivesAnyChunking)
         {
             const auto decoded = nn::decodeFloatArray (ModelJson::base64Chunks (values, chunkLength), "test");
             ASSERT_EQ (decoded.size(), values.size()) << count << " floats in chunks of " << chunkLength;
-            EXPECT_EQ (std::memcmp (decoded.data(), values.data(), count * sizeof (float)), 0)
+            // An empty vector's data() may be null, which memcmp must not get.
+            EXPECT_TRUE (count == 0 || std::memcmp (decoded.data(), values.data(), count * sizeof (float)) == 0)
                 << count << " floats in chunks of " << chunkLength;
         }
     }
