@@ -162,5 +162,25 @@ class SilenceRule(unittest.TestCase):
         self.assertEqual(list(np.flatnonzero(stopped)), list(range(15, 20)))
 
 
+class SelectionSubgroups(unittest.TestCase):
+    """The rule's two subgroup figures pick the right sequences: character
+    voices by their speed (both sides), the worst tenth only among loud
+    inputs, clean sequences in neither."""
+
+    def test_character_and_worst_high_snr_tenth(self):
+        import select_noise as S
+        examples = [{"speed": v} for v in (1.0, 1.3, 0.8, 1.1, 2.2)] + [{} for _ in range(20)] + [{"speed": 1.9}]
+        each = [{"index": 0, "sdr_gain_db": 1.0, "in_db": 20.0},
+                {"index": 1, "sdr_gain_db": 4.0, "in_db": 5.0},
+                {"index": 2, "sdr_gain_db": 2.0, "in_db": 25.0},
+                {"index": 3, "sdr_gain_db": -50.0, "in_db": 0.0},   # worst, but not loud
+                {"index": 4, "clean_sdr_db": 30.0}]                 # clean: counted nowhere
+        each += [{"index": 5 + i, "sdr_gain_db": float(i), "in_db": 16.0} for i in range(20)]
+        figures = S.subgroup_figures({0.9: {"each": each}}, examples)
+        self.assertAlmostEqual(figures["character_gain_db"], 3.0)  # indices 1 and 2
+        # 22 loud sequences: the worst two are 0 and 1 dB
+        self.assertAlmostEqual(figures["high_snr_worst_db"], 0.5)
+
+
 if __name__ == "__main__":
     unittest.main()
