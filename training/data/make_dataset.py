@@ -155,6 +155,11 @@ class EqVoicePool:
         return [(kind, c, g) for kind, corpora in self.by_kind.items() for c in corpora for g in c.groups]
 
 
+def character_factors(rng, higher):
+    """A character voice's speed range: mostly the higher ones, else very deep."""
+    return tuple(higher) if rng.random() < 0.7 else (0.75, 0.85)
+
+
 def noise_example(rng, speech, noises, wider=False, held=False, frames=T, long_form=False, pool=None,
                   character=0.0, character_high=(1.25, 1.7), held_character=0.0):
     """wider: voices varied in speed and timbre, keyboards and motors among
@@ -180,7 +185,7 @@ def noise_example(rng, speech, noises, wider=False, held=False, frames=T, long_f
         source, voice = pool.draw(rng)
     if held and rng.random() < 0.33:
         if held_character and rng.random() < held_character:
-            ranges = tuple(character_high) if rng.random() < 0.7 else (0.75, 0.85)
+            ranges = character_factors(rng, character_high)
             s, speaker, factor = M.varied_held_vowel_sequence(rng, voice, n48, *ranges)
             meta = {"speaker": speaker, "held_vowel": True, "speed": factor}
         else:
@@ -189,7 +194,7 @@ def noise_example(rng, speech, noises, wider=False, held=False, frames=T, long_f
     elif wider and rng.random() < 0.7:
         ranges = (0.88, 1.14)
         if character and rng.random() < character:
-            ranges = tuple(character_high) if rng.random() < 0.7 else (0.75, 0.85)
+            ranges = character_factors(rng, character_high)
         s, speaker, factor = M.varied_voice_sequence(rng, voice, n48, *ranges)
         meta = {"speaker": speaker, "speed": factor}
     else:

@@ -311,9 +311,15 @@ def natural_variation(rng):
 def varied_voice_sequence(rng, corpus, length, low=0.88, high=1.14):
     """One speaker's sequence played faster or slower by a random factor, so
     pitch and formants move together: a voice the corpus does not have."""
+    return played_faster(rng, lambda n: speech_sequence(rng, corpus, n), length, low, high)
+
+
+def played_faster(rng, make_sequence, length, low, high):
+    """make_sequence (samples -> (signal, speaker)) played faster by a random
+    factor in [low, high]: (signal, speaker, factor)."""
     factor = rng.uniform(low, high)
     down = int(round(100 * factor))
-    s, speaker = speech_sequence(rng, corpus, length * down // 100 + 64)
+    s, speaker = make_sequence(length * down // 100 + 64)
     return resample_poly(s, 100, down)[:length].astype(np.float32), speaker, down / 100
 
 
@@ -410,10 +416,7 @@ def sequence_with_held_vowel(rng, corpus, length, speaker=None):
 def varied_held_vowel_sequence(rng, corpus, length, low, high):
     """sequence_with_held_vowel played faster or slower, as
     varied_voice_sequence plays speech: a high voice holding a vowel."""
-    factor = rng.uniform(low, high)
-    down = int(round(100 * factor))
-    s, speaker = sequence_with_held_vowel(rng, corpus, length * down // 100 + 64)
-    return resample_poly(s, 100, down)[:length].astype(np.float32), speaker, down / 100
+    return played_faster(rng, lambda n: sequence_with_held_vowel(rng, corpus, n), length, low, high)
 
 
 def apply_response(x, response, rate=RATE):
