@@ -87,13 +87,16 @@ def apply_gradients(net, opt, loss):
 
 
 class Checkpoints:
-    """Keeps last.pt at every evaluation and best.pt for the lowest score."""
+    """Keeps last.pt at every evaluation, best.pt for the lowest score and,
+    given the step, stepN.pt, so that a selection run sees every evaluation."""
 
     def __init__(self, out, say):
         self.out, self.say, self.best = out, say, float("inf")
 
-    def save(self, net, score):
+    def save(self, net, score, step=None):
         torch.save(net.state_dict(), os.path.join(self.out, "last.pt"))
+        if step is not None:
+            torch.save(net.state_dict(), os.path.join(self.out, "step%d.pt" % step))
         if score < self.best:
             self.best = score
             torch.save(net.state_dict(), os.path.join(self.out, "best.pt"))

@@ -152,12 +152,12 @@ def main():
             if step % args.eval_every == 0:
                 ev = evaluate(net, val)
                 say("eval step %d %s" % (step, ev))
-                checkpoints.save(net, ev["loss"])
+                checkpoints.save(net, ev["loss"], step)
                 evaluated_at = step
     if evaluated_at != step:  # time ran out between evaluations
         ev = evaluate(net, val)
         say("final step %d %s" % (step, ev))
-        checkpoints.save(net, ev["loss"])
+        checkpoints.save(net, ev["loss"], step)
     say("done")
 
 
