@@ -3,6 +3,7 @@
 #include "model/ModelJson.h"
 #include "model/ReferenceMath.h"
 #include "model/RunModel.h"
+#include <array>
 
 using json = nlohmann::json;
 
@@ -233,21 +234,38 @@ TEST (LayerArithmetic, WeightsAsPlainNumbersAndOddChunking)
 
 TEST (LayerArithmetic, NormalisationBeforeConvolutionMatchesReference)
 {
-    // With 'valid' padding the runtime folds the normalisation into the
-    // convolution; with 'same' it must not, as the zero border is not normalised.
-    struct Case { const char* name; bool twoD, same; int kh, kw; };
-    const Case cases[] = { { "Conv1D k5 valid", false, false, 1, 5 }, { "Conv1D k3 same", false, true, 1, 3 },
-                           { "Conv2D 3x1 valid", true, false, 3, 1 }, { "Conv2D 1x3 same", true, true, 1, 3 } };
-    const int height = 3, width = 12, channels = 4, filters = 6;
+    // The runtime folds the normalisation into the convolution. With 'same'
+    // padding the folded kernel meets raw input, so the border must hold what
+    // the normalisation takes to zero; with a zero gamma nothing does, and the
+    // normalisation has to run by itself. 16 channels take the kernels' path
+    // that skips zero inputs, border included.
+    struct Case { const char* name; bool twoD, same; int kh, kw, channels; bool zeroGamma; };
+    const Case cases[] = { { "Conv1D k5 valid", false, false, 1, 5, 4, false },
+                           { "Conv1D k3 same", false, true, 1, 3, 4, false },
+                           { "Conv1D k3 same, 16 channels", false, true, 1, 3, 16, false },
+                           { "Conv1D k4 same, 32 channels", false, true, 1, 4, 32, false },
+                           { "Conv1D k3 same, a zero gamma", false, true, 1, 3, 16, true },
+                           { "Conv2D 3x1 valid", true, false, 3, 1, 4, false },
+                           { "Conv2D 1x3 same", true, true, 1, 3, 4, false },
+                           { "Conv2D 3x3 same", true, true, 3, 3, 4, false } };
+    const int height = 3, width = 12, filters = 6;
 
     for (const auto& c : cases)
     {
-        const int rows = c.twoD ? height : 1;
+        const int rows = c.twoD ? height : 1, channels = c.channels;
         auto x = reference::randomValues (size_t (rows * width * channels), 60, 3.0f);
         for (size_t i = 0; i < x.size(); i += 2)
             x[i] = 0.0f; // as after a ReLU
-        const std::vector<float> mean = { 0.5f, -1, 0, 2 }, variance = { 1, 4, 0.25f, 2 }, gamma = { 1.5f, 1, -0.5f, 2 },
-                                 beta = { 0.25f, -1, 3, 0 };
+        std::vector<float> mean, variance, gamma, beta;
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            mean.push_back (std::array { 0.5f, -1.0f, 0.0f, 2.0f }[size_t (ch % 4)]);
+            variance.push_back (std::array { 1.0f, 4.0f, 0.25f, 2.0f }[size_t (ch % 4)]);
+            gamma.push_back (std::array { 1.5f, 1.0f, -0.5f, 2.0f }[size_t (ch % 4)]);
+            beta.push_back (std::array { 0.25f, -1.0f, 3.0f, 0.0f }[size_t (ch % 4)]);
+        }
+        if (c.zeroGamma)
+            gamma[1] = 0.0f;
         const auto kernel = reference::randomValues (size_t (filters * c.kh * c.kw * channels), 61);
         const auto bias = reference::randomValues (size_t (filters), 62);
 
@@ -270,6 +288,12 @@ TEST (LayerArithmetic, NormalisationBeforeConvolutionMatchesReference)
         }
         int outH = 0, outW = 0;
         const auto expected = reference::conv2d (normalised, rows, width, channels, kernel, bias, filters, c.kh, c.kw, c.same, outH, outW);
-        expectNear (runModel (model.text(), { x })[0], expected, tightTolerance, c.name);
+        // Float sums of up to 128 products reach about 40 here: allow their
+        // rounding relative to the largest output.
+        float peak = 0.0f;
+        for (float v : expected)
+            peak = std::max (peak, std::abs (v));
+        expectNear (runModel (model.text(), { x })[0], expected, std::max (tightTolerance, 1e-6f * peak), c.name);
     }
 }
+

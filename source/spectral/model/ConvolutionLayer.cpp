@@ -68,13 +68,18 @@ int ConvolutionLayer::indexScratchInts (const ConvolutionGeometry& g)
 }
 
 ConvolutionLayer::ConvolutionLayer (const ConvolutionGeometry& convolutionGeometry, const std::vector<float>& kernel,
-                                    const std::vector<float>& bias, Activation activationToApply,
-                                    const KernelSet& kernelSet, int source, int scratch, int output)
+                                    const std::vector<float>& bias, const std::vector<float>& borderValues,
+                                    Activation activationToApply, const KernelSet& kernelSet, int source, int scratch,
+                                    int output)
     : geometry (convolutionGeometry), padding (paddingFor (geometry)), sourceWidth (geometry.inputWidth / geometry.upSampling),
-      paddedWidth (sourceWidth + padding.width()), activation (activationToApply), kernels (kernelSet),
+      paddedWidth (sourceWidth + padding.width()), border (borderValues), activation (activationToApply), kernels (kernelSet),
       usesMasks (usesMasksFor (geometry)), sourceOffset (source), scratchOffset (scratch), outputOffset (output)
 {
     const int channels = geometry.inputChannels;
+    borderMask.assign (size_t (maskWordsPerPosition (channels)), 0u);
+    for (int c = 0; c < int (border.size()); ++c)
+        if (border[size_t (c)] != 0.0f)
+            borderMask[size_t (c / 32)] |= 1u << (c % 32);
     const int filters = geometry.filters;
     const int kh = geometry.kernelHeight, kw = geometry.kernelWidth;
 
@@ -124,11 +129,28 @@ const unsigned* ConvolutionLayer::nonzeroMasks (const Workspace& workspace) cons
     for (int y = 0; y < geometry.inputHeight; ++y)
     {
         unsigned* row = masks + ((y + padding.top) * paddedWidth + padding.left) * words;
-        std::fill_n (row - padding.left * words, padding.left * words, 0u);
+        for (int q = -padding.left; q < 0; ++q)
+            std::copy_n (borderMask.data(), words, row + q * words);
         kernels.nonzeroMasks (source + y * rowLength, sourceWidth, channels, row);
-        std::fill_n (row + sourceWidth * words, padding.right * words, 0u);
+        for (int q = sourceWidth; q < sourceWidth + padding.right; ++q)
+            std::copy_n (borderMask.data(), words, row + q * words);
     }
     return masks;
+}
+
+void ConvolutionLayer::fillBorder (float* padded) const noexcept
+{
+    // Rewritten on every run: a few positions, and the workspace stays zero
+    // when it is made, as every other layer expects.
+    const int channels = geometry.inputChannels;
+    const int paddedHeight = geometry.inputHeight + padding.top + padding.bottom;
+    for (int y = 0; y < paddedHeight; ++y)
+    {
+        const bool borderRow = y < padding.top || y >= padding.top + geometry.inputHeight;
+        for (int q = 0; q < paddedWidth; ++q)
+            if (borderRow || q < padding.left || q >= padding.left + sourceWidth)
+                std::copy_n (border.data(), channels, padded + (y * paddedWidth + q) * channels);
+    }
 }
 
 void ConvolutionLayer::run (const Workspace& workspace) const noexcept
@@ -138,8 +160,10 @@ void ConvolutionLayer::run (const Workspace& workspace) const noexcept
 
     if (scratchOffset >= 0)
     {
-        // Only the interior changes; the zero border was set when the workspace was made.
+        // Only the interior changes; a zero border was set when the workspace was made.
         float* padded = workspace.at (scratchOffset);
+        if (! border.empty())
+            fillBorder (padded);
         const int rowLength = sourceWidth * channels;
         for (int y = 0; y < geometry.inputHeight; ++y)
             std::copy_n (source + y * rowLength, rowLength,

@@ -39,10 +39,12 @@ public:
     static int indexScratchInts (const ConvolutionGeometry& geometry);
 
     // kernel: (filters, kernelHeight, kernelWidth, inputChannels) row-major;
-    // bias: filters floats, or empty.
+    // bias: filters floats, or empty. borderValues: with 'same' padding, the
+    // value per channel the border holds instead of zero (a folded
+    // normalisation's preimage of zero), or empty.
     ConvolutionLayer (const ConvolutionGeometry& geometry, const std::vector<float>& kernel,
-                      const std::vector<float>& bias, Activation activation, const KernelSet& kernels,
-                      int sourceOffset, int scratchOffset, int outputOffset);
+                      const std::vector<float>& bias, const std::vector<float>& borderValues, Activation activation,
+                      const KernelSet& kernels, int sourceOffset, int scratchOffset, int outputOffset);
 
     void run (const Workspace& workspace) const noexcept override;
 
@@ -66,12 +68,15 @@ private:
     // The kernels' masks of nonzero inputs over the zero-bordered source, in
     // the workspace's index scratch, or null where the dense kernels are faster.
     const unsigned* nonzeroMasks (const Workspace& workspace) const noexcept;
+    void fillBorder (float* padded) const noexcept;
     static Phase phaseFor (const ConvolutionGeometry& geometry, int residue);
 
     ConvolutionGeometry geometry;
     Padding padding;
     int sourceWidth, paddedWidth;
     std::vector<Phase> phases;
+    std::vector<float> border;          // per channel; empty: the border is zero
+    std::vector<unsigned> borderMask;   // the kernels' mask of one border position
     Activation activation;
     const KernelSet& kernels;
     bool usesMasks;

@@ -300,13 +300,16 @@ BuiltLayer buildConvolution (const LayerDescription& layer, int spatialRank, Lay
     auto bias = config.flag ("use_bias", true) ? weights.take ("bias", static_cast<size_t> (geometry.filters), std::to_string (geometry.filters))
                                                : std::vector<float>();
 
+    std::vector<float> borderValues;
     if (const auto& normalisation = layer.foldedNormalisation)
     {
-        // Only read for 'valid' padding: with 'same' the zero border would
-        // have to stay zero after the normalisation.
         const int patch = k * geometry.inputChannels;
         foldNormalisation (*normalisation, patch, geometry.filters, kernel, bias,
                            [patch] (int input, int filter) { return size_t (filter) * size_t (patch) + size_t (input); });
+        // The folded kernel meets the raw input, so 'same' pads it with what
+        // the normalisation takes to zero (the model only folds when that exists).
+        if (geometry.samePadding)
+            borderValues = zeroPreimage (*normalisation);
     }
 
     TensorShape outputShape { { geometry.outputWidth(), geometry.filters } };
@@ -319,7 +322,7 @@ BuiltLayer buildConvolution (const LayerDescription& layer, int spatialRank, Lay
 
     BuiltLayer built;
     built.outputs.push_back (plan.allocate (outputShape));
-    built.operation = std::make_unique<ConvolutionLayer> (geometry, kernel, bias,
+    built.operation = std::make_unique<ConvolutionLayer> (geometry, kernel, bias, borderValues,
                                                           config.activation ("activation", std::string ("linear")), kernels,
                                                           layer.inputs[0].offset,
                                                           scratchFloats > 0 ? plan.scratch (scratchFloats) : -1,
@@ -480,6 +483,26 @@ BuiltLayer buildUpSampling (const LayerDescription& layer, WorkspacePlan& plan)
 LayerDescription::Normalisation readNormalisation (const LayerDescription& layer, LayerWeights& weights)
 {
     return normalisationValues (layer, weights);
+}
+
+std::vector<float> zeroPreimage (const LayerDescription::Normalisation& normalisation)
+{
+    // (p - mean) * scale + beta = 0
+    std::vector<float> values;
+    for (size_t c = 0; c < normalisation.scale.size(); ++c)
+        values.push_back (float (double (normalisation.mean[c]) - double (normalisation.beta[c]) / double (normalisation.scale[c])));
+    return values;
+}
+
+bool hasZeroPreimage (const LayerDescription::Normalisation& normalisation)
+{
+    for (float scale : normalisation.scale)
+        if (scale == 0.0f)
+            return false;
+    for (float value : zeroPreimage (normalisation))
+        if (! std::isfinite (value))
+            return false;
+    return true;
 }
 
 int upSamplingFactor (const LayerDescription& layer)

@@ -98,7 +98,15 @@ BuiltLayer buildLayer (const LayerDescription& layer, LayerWeights& weights, Wor
 // The repeat factor of an UpSampling1D layer, checked against its input.
 int upSamplingFactor (const LayerDescription& layer);
 
-// A BatchNormalization layer's checked values, for folding into a Dense.
+// A BatchNormalization layer's checked values, for folding into the Dense or
+// convolution that reads it.
 LayerDescription::Normalisation readNormalisation (const LayerDescription& layer, LayerWeights& weights);
+
+// Per channel, the input the normalisation maps to zero: what a folded 'same'
+// convolution pads its raw input with, so that the border it sees after the
+// normalisation is zero. Exists when every scale is nonzero and each value is
+// a finite float.
+bool hasZeroPreimage (const LayerDescription::Normalisation& normalisation);
+std::vector<float> zeroPreimage (const LayerDescription::Normalisation& normalisation);
 
 } // namespace nn

@@ -278,16 +278,29 @@ private:
             const std::string normContext = "layer '" + normName + "'";
             const TensorRef source = resolve (singleConnection (*fold->normalisation, normContext), normContext);
             const json* params = trainableParams != nullptr && trainableParams->contains (normName) ? &(*trainableParams)[normName] : nullptr;
-            LayerWeights normWeights (params, normName, model->parameters);
+            std::size_t normParameters = 0;
+            LayerWeights normWeights (params, normName, normParameters);
             normalisation = readNormalisation ({ normName, "BatchNormalization", member (*fold->normalisation, "config", normContext), { source } },
                                                normWeights);
-            if (fold->flatten != nullptr)
+            if (fold->samePadding && ! hasZeroPreimage (*normalisation))
             {
-                const std::string flattenName = fold->flatten->at ("name").get<std::string>();
-                LayerConfig ({ flattenName, "Flatten", member (*fold->flatten, "config", "layer '" + flattenName + "'"), { source } })
-                    .requireChannelsLast();
+                // No border value normalises to the zeros 'same' pads with:
+                // the normalisation runs as a layer of its own.
+                normalisation.reset();
+                for (const auto& entry : nodes[0])
+                    inputs.push_back (resolve (parseConnection (entry, context), context));
             }
-            inputs.push_back ({ source.offset, fold->flatten != nullptr ? TensorShape { { source.shape.size() } } : source.shape });
+            else
+            {
+                model->parameters += normParameters;
+                if (fold->flatten != nullptr)
+                {
+                    const std::string flattenName = fold->flatten->at ("name").get<std::string>();
+                    LayerConfig ({ flattenName, "Flatten", member (*fold->flatten, "config", "layer '" + flattenName + "'"), { source } })
+                        .requireChannelsLast();
+                }
+                inputs.push_back ({ source.offset, fold->flatten != nullptr ? TensorShape { { source.shape.size() } } : source.shape });
+            }
         }
         else
         {
@@ -373,22 +386,25 @@ private:
     {
         const json* normalisation = nullptr;
         const json* flatten = nullptr; // between the two, or null
+        bool samePadding = false;      // a convolution whose zero border the fold must keep zero
     };
 
     // A Dense reading a BatchNormalization (directly or through a Flatten),
-    // or a convolution with 'valid' padding reading one directly, that
-    // nothing else reads; nullopt otherwise. ('same' padding would need its
-    // zero border normalised too.)
+    // or a convolution reading one directly, that nothing else reads;
+    // nullopt otherwise.
     std::optional<NormalisationFold> foldableNormalisation (const std::string& className, const json& layer, const json& node,
                                                             const std::string& context)
     {
         const json* config = layer.contains ("config") ? &layer["config"] : nullptr;
-        const bool validConvolution = (className == "Conv1D" || className == "Conv2D") && config != nullptr
-                                   && config->is_object() && config->contains ("padding") && (*config)["padding"] == "valid";
-        if ((className != "Dense" && ! validConvolution) || node.size() != 1)
+        const bool convolution = className == "Conv1D" || className == "Conv2D";
+        const json* padding = convolution && config != nullptr && config->is_object() && config->contains ("padding")
+                                ? &(*config)["padding"] : nullptr;
+        const bool foldablePadding = padding != nullptr && (*padding == "valid" || *padding == "same");
+        if ((className != "Dense" && ! foldablePadding) || node.size() != 1)
             return std::nullopt;
         const Connection connection = parseConnection (node[0], context);
         NormalisationFold fold;
+        fold.samePadding = foldablePadding && *padding == "same";
         if (className == "Dense" && (fold.flatten = onlyReaderOf (connection, "Flatten")) != nullptr)
         {
             const std::string flattenContext = "layer '" + connection.layer + "'";
