@@ -72,13 +72,32 @@ def subgroup_figures(ev, examples):
             "high_snr_worst_db": float(np.mean(worst)) if len(loud) else 0.0}
 
 
-def qualifies(ev, shipped):
+def shortfalls(ev, shipped):
+    """The rule's clauses a candidate misses against the shipped network, as
+    text with the unrounded figures (empty: it qualifies)."""
     s, b = ev[0.9], shipped[0.9]
-    ordered = ev[0.9]["noise_removed_db"] > ev[0.7]["noise_removed_db"] > ev[0.5]["noise_removed_db"]
-    return (s["sdr_gain_db"] > b["sdr_gain_db"] and s["pause_nr_mean_db"] > b["pause_nr_mean_db"]
-            and s["clean_sdr_db"] >= b["clean_sdr_db"] - 0.5
-            and s["character_gain_db"] >= b["character_gain_db"]
-            and s["high_snr_worst_db"] >= b["high_snr_worst_db"] - 0.5 and ordered)
+    missed = []
+
+    def need(ok, what, mine, theirs):
+        if not ok:
+            missed.append("%s %.3f against %.3f" % (what, mine, theirs))
+
+    need(s["sdr_gain_db"] > b["sdr_gain_db"], "SI-SDR gain", s["sdr_gain_db"], b["sdr_gain_db"])
+    need(s["pause_nr_mean_db"] > b["pause_nr_mean_db"], "pause NR per sequence", s["pause_nr_mean_db"],
+         b["pause_nr_mean_db"])
+    need(s["clean_sdr_db"] >= b["clean_sdr_db"] - 0.5, "clean SI-SDR", s["clean_sdr_db"], b["clean_sdr_db"])
+    need(s["character_gain_db"] >= b["character_gain_db"], "character voices", s["character_gain_db"],
+         b["character_gain_db"])
+    need(s["high_snr_worst_db"] >= b["high_snr_worst_db"] - 0.5, "worst tenth at high SNR", s["high_snr_worst_db"],
+         b["high_snr_worst_db"])
+    removed = [ev[k]["noise_removed_db"] for k in (0.9, 0.7, 0.5)]
+    if not removed[0] > removed[1] > removed[2]:
+        missed.append("noise removed not strong > medium > subtle (%.2f, %.2f, %.2f)" % tuple(removed))
+    return missed
+
+
+def qualifies(ev, shipped):
+    return not shortfalls(ev, shipped)
 
 
 def score(ev):
@@ -100,6 +119,7 @@ def main():
     ap.add_argument("candidates", nargs="+", help="the shipped network first")
     ap.add_argument("--val-shards", default="noise_long_sel")
     ap.add_argument("--count", type=int, default=600)
+    ap.add_argument("--json", default=None, help="also write every figure here, per sequence included")
     args = ap.parse_args()
     torch.set_num_threads(1)
     val = TN.load(args.val_shards, "val")
@@ -117,10 +137,14 @@ def main():
                 path, s, r["sdr_gain_db"], r["pause_nr_db"], r["pause_nr_mean_db"], r["noise_removed_db"],
                 r["clean_sdr_db"], "%+.2f" % r["character_gain_db"] if s == 0.9 else "",
                 "%+.2f" % r["high_snr_worst_db"] if s == 0.9 else ""), flush=True)
+    if args.json:
+        with open(args.json, "w") as f:
+            json.dump({path: ev for path, ev in results}, f, default=float)
     shipped = results[0][1]
     passing = [(score(ev), path) for path, ev in results[1:] if qualifies(ev, shipped)]
     for path, ev in results[1:]:
-        print("%s: %s, score %.3f" % (path, "qualifies" if qualifies(ev, shipped) else "does not qualify",
+        missed = shortfalls(ev, shipped)
+        print("%s: %s, score %.3f" % (path, "does not qualify (%s)" % "; ".join(missed) if missed else "qualifies",
                                       score(ev)))
     print("chosen:", max(passing)[1] if passing else "%s (the shipped network stays)" % args.candidates[0])
 

@@ -181,6 +181,23 @@ class SelectionSubgroups(unittest.TestCase):
         # 22 loud sequences: the worst two are 0 and 1 dB
         self.assertAlmostEqual(figures["high_snr_worst_db"], 0.5)
 
+    def test_shortfalls_name_each_missed_clause(self):
+        import select_noise as S
+
+        def figures(gain, pause, clean, removed=(9.0, 8.0, 7.0)):
+            ev = {k: {"noise_removed_db": r} for k, r in zip((0.9, 0.7, 0.5), removed)}
+            ev[0.9].update(sdr_gain_db=gain, pause_nr_mean_db=pause, clean_sdr_db=clean,
+                           character_gain_db=3.0, high_snr_worst_db=-9.0)
+            return ev
+
+        shipped = figures(3.6, 18.70, 36.0)
+        self.assertEqual(S.shortfalls(figures(3.8, 18.71, 35.6), shipped), [])
+        missed = S.shortfalls(figures(3.8, 18.69, 35.4, removed=(8.0, 8.0, 7.0)), shipped)
+        self.assertEqual(len(missed), 3)
+        self.assertTrue(missed[0].startswith("pause NR per sequence 18.690 against 18.700"))
+        self.assertTrue(missed[1].startswith("clean SI-SDR"))
+        self.assertIn("strong > medium > subtle", missed[2])
+
 
 if __name__ == "__main__":
     unittest.main()
