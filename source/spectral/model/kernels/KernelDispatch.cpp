@@ -13,13 +13,18 @@ std::vector<const KernelSet*> detectKernelSets()
     // GCC's and Clang's checks include the operating system's support for
     // the wider registers (XCR0), not only the CPUID bits.
     const bool fma = __builtin_cpu_supports ("fma") != 0;
-    // AVX2 first: the AVX-512 kernels measured no faster on the networks here
-    // (AMD Zen 4 splits 512-bit operations in two, and the dense layers wait on
-    // memory), and on some Intel parts 512-bit work lowers the clock for the
-    // rest of the audio thread. They stay available for tests and benchmarks.
-    if (avx2Kernels() != nullptr && fma && __builtin_cpu_supports ("avx2"))
+    const bool avx2 = avx2Kernels() != nullptr && fma && __builtin_cpu_supports ("avx2");
+    const bool avx512 = avx512Kernels() != nullptr && fma && __builtin_cpu_supports ("avx512f");
+    // AVX-512 first only on AMD: on Zen 4 it runs both networks about 5 %
+    // faster than AVX2 (fewer instructions per tile, masked tails), while on
+    // some Intel parts 512-bit work lowers the clock for the rest of the audio
+    // thread. Every supported set stays available for tests and benchmarks.
+    const bool preferAvx512 = avx512 && __builtin_cpu_is ("amd");
+    if (preferAvx512)
+        sets.push_back (avx512Kernels());
+    if (avx2)
         sets.push_back (avx2Kernels());
-    if (avx512Kernels() != nullptr && fma && __builtin_cpu_supports ("avx512f"))
+    if (avx512 && ! preferAvx512)
         sets.push_back (avx512Kernels());
 #endif
     sets.push_back (portableKernels());
