@@ -33,9 +33,18 @@ void smoothNoiseReductionCurve (const Curve& raw, Curve& smoothed, RealTransform
     auto* bins = transform.bins();
     float* h = transform.samples();
 
-    // Linear gains as a real, zero-phase spectrum.
-    for (int k = 0; k < spectrumBins; ++k)
-        bins[k] = { std::exp (-valueForBin (raw, k)), 0.0f };
+    // Linear gains as a real, zero-phase spectrum. Neighbouring bins of one
+    // band carry the same value, and bins above the curve all take its last,
+    // so one exponential serves each run of equal values.
+    float gain = std::exp (-raw[0]);
+    bins[0] = { gain, 0.0f };
+    for (int k = 1; k < curveLength; ++k)
+    {
+        if (! (raw[(std::size_t) k] == raw[(std::size_t) k - 1]))
+            gain = std::exp (-raw[(std::size_t) k]);
+        bins[k] = { gain, 0.0f };
+    }
+    std::fill (bins + curveLength, bins + spectrumBins, bins[curveLength - 1]);
 
     transform.inverse(); // h[0..2047], scaled by 1/2048
 
@@ -165,16 +174,17 @@ ActiveCurves activeCurves (const ProcessingSettings* settings,
              settings->eqOn ? &eqCurve : nullptr };
 }
 
-float gainedMagnitude (float logMagnitude, int bin, const ActiveCurves& curves) noexcept
+void linearGains (const ActiveCurves& curves, LinearGains& gains) noexcept
 {
-    float x = logMagnitude;
-    if (curves.denoise != nullptr)
-        x -= valueForBin (*curves.denoise, bin);
-    if (curves.equalisation != nullptr)
-        x -= valueForBin (*curves.equalisation, bin);
-
-    const float magnitude = std::exp (x);
-    return std::isnan (magnitude) ? 0.0f : magnitude;
+    for (int bin = 0; bin < curveLength; ++bin)
+    {
+        float attenuation = 0.0f;
+        if (curves.denoise != nullptr)
+            attenuation += (*curves.denoise)[(std::size_t) bin];
+        if (curves.equalisation != nullptr)
+            attenuation += (*curves.equalisation)[(std::size_t) bin];
+        gains[(std::size_t) bin] = std::exp (-attenuation);
+    }
 }
 
 }

@@ -65,7 +65,27 @@ namespace GainCurves
     ActiveCurves activeCurves (const ProcessingSettings* settings,
                                const Curve& denoiseGain, const Curve& eqCurve) noexcept;
 
-    // New linear magnitude of one bin from its log magnitude and the active
-    // curves; a NaN result becomes 0.
-    float gainedMagnitude (float logMagnitude, int bin, const ActiveCurves& curves) noexcept;
+    // The linear gain e^-(denoise + equalisation) of each bin 0..393 for the
+    // active curves; higher bins take bin 393's. Once per frame, so applying
+    // them costs a multiplication per bin rather than a log and an exp.
+    using LinearGains = std::array<float, curveLength>;
+    void linearGains (const ActiveCurves& curves, LinearGains& gains) noexcept;
+
+    inline float gainForBin (const LinearGains& gains, int bin) noexcept
+    {
+        return gains[(std::size_t) (bin < curveLength ? bin : curveLength - 1)];
+    }
+
+    // New linear magnitude of one bin: its stored magnitude times its gain. A
+    // magnitude whose logarithm is unusable (zero, negative, infinite, NaN)
+    // counts as the log floor's e^-20, as it reads in the log domain; a NaN
+    // result becomes 0.
+    inline float gainedMagnitude (float magnitude, float gain) noexcept
+    {
+        constexpr float floorMagnitude = 2.0611536e-9f; // e^-20
+        constexpr float largest = 3.40282347e+38f;
+        const float usable = magnitude > 0.0f && magnitude <= largest ? magnitude : floorMagnitude;
+        const float result = usable * gain;
+        return result == result ? result : 0.0f;
+    }
 }

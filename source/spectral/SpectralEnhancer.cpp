@@ -48,6 +48,9 @@ void SpectralEnhancer::pushSample (float sample) noexcept
 
     inputFifo[(std::size_t) inputFill] = sample;
     ++inputFill;
+
+    if (analysisDeferred && inputFill == deferredAnalysisFill)
+        completeDeferredAnalysis();
 }
 
 float SpectralEnhancer::pullSample() noexcept
@@ -64,6 +67,7 @@ void SpectralEnhancer::reset() noexcept
 {
     inputFill = 0;
     inputFifo.fill (0.0f);
+    analysisDeferred = false;
     overlapBuffer.fill (0.0f);
     analysisHistory.clear();
     synthesisHistory.clear();
@@ -90,16 +94,28 @@ void SpectralEnhancer::processFrame() noexcept
 {
     ++frameCount;
 
-    analyseFrame();
-    if (! analysisOnly)
-        analysisHistory.push (frameMagnitudes.data(), framePhases.data());
+    // The frame one hop older than the newest gets the gains: the networks saw
+    // one frame past it. Analysed now, the newest frame is the last in the
+    // history; deferred, the delayed frame still is.
+    const bool deferAnalysis = linked && ! analysisOnly;
+    if (deferAnalysis)
+    {
+        std::copy (inputFifo.begin(), inputFifo.end(), deferredFrame.begin());
+        analysisDeferred = true;
+    }
+    else
+    {
+        analyseFrame (inputFifo.data());
+        if (! analysisOnly)
+            analysisHistory.push (frameMagnitudes.data(), framePhases.data());
+    }
 
     runNoiseReductionPath();
     runEqualisationPath();
 
     if (! analysisOnly)
     {
-        applyGainsToDelayedFrame();
+        applyGainsToDelayedFrame (deferAnalysis ? 1 : 2);
         synthesisHistory.push (gainedMagnitudes.data(), gainedPhases.data());
 
         synthesiseNewestFrame();
@@ -110,11 +126,18 @@ void SpectralEnhancer::processFrame() noexcept
     inputFill = hopLength;
 }
 
-void SpectralEnhancer::analyseFrame() noexcept
+void SpectralEnhancer::completeDeferredAnalysis() noexcept
+{
+    analyseFrame (deferredFrame.data());
+    analysisHistory.push (frameMagnitudes.data(), framePhases.data());
+    analysisDeferred = false;
+}
+
+void SpectralEnhancer::analyseFrame (const float* frameSamples) noexcept
 {
     float* samples = frameTransform.samples();
     for (int i = 0; i < frameLength; ++i)
-        samples[i] = inputFifo[(std::size_t) i] * window[(std::size_t) i];
+        samples[i] = frameSamples[i] * window[(std::size_t) i];
 
     frameTransform.forward();
 
@@ -161,19 +184,19 @@ void SpectralEnhancer::runEqualisationPath() noexcept
         eqCurve.fill (0.0f); // long silence
 }
 
-void SpectralEnhancer::applyGainsToDelayedFrame() noexcept
+void SpectralEnhancer::applyGainsToDelayedFrame (int framesBack) noexcept
 {
-    // The frame one hop older than the newest: the networks saw one frame past it.
-    const int delayedFrame = analysisHistory.frameIndexBack (2);
-    const auto curves = GainCurves::activeCurves (settings, denoiseGain, eqCurve);
+    const int delayedFrame = analysisHistory.frameIndexBack (framesBack);
+    GainCurves::linearGains (GainCurves::activeCurves (settings, denoiseGain, eqCurve), binGains);
 
     // One locked copy of the frame, then the gains in place (the phases stay).
     analysisHistory.copyFrame (delayedFrame, gainedMagnitudes.data(), gainedPhases.data());
-    for (int k = 0; k < numBins; ++k)
-    {
-        auto& magnitude = gainedMagnitudes[(std::size_t) k];
-        magnitude = GainCurves::gainedMagnitude (FrameHistory::logOf (magnitude), k, curves);
-    }
+    for (int k = 0; k < GainCurves::curveLength; ++k)
+        gainedMagnitudes[(std::size_t) k] = GainCurves::gainedMagnitude (gainedMagnitudes[(std::size_t) k],
+                                                                         binGains[(std::size_t) k]);
+    const float topGain = binGains.back();
+    for (int k = GainCurves::curveLength; k < numBins; ++k)
+        gainedMagnitudes[(std::size_t) k] = GainCurves::gainedMagnitude (gainedMagnitudes[(std::size_t) k], topGain);
 }
 
 void SpectralEnhancer::synthesiseNewestFrame() noexcept

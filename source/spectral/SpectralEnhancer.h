@@ -84,10 +84,11 @@ public:
 
 private:
     void processFrame() noexcept;
-    void analyseFrame() noexcept;
+    void analyseFrame (const float* frameSamples) noexcept;
+    void completeDeferredAnalysis() noexcept;
     void runNoiseReductionPath() noexcept;
     void runEqualisationPath() noexcept;
-    void applyGainsToDelayedFrame() noexcept;
+    void applyGainsToDelayedFrame (int framesBack) noexcept;
     void synthesiseNewestFrame() noexcept;
     void overlapAddIntoRing() noexcept;
 
@@ -105,10 +106,22 @@ private:
     std::array<float, frameLength> inputFifo {};
     int inputFill = 0;
 
+    // A linked engine runs no network, so its newest frame is first needed a
+    // hop later, when its gains are applied. It is analysed half a hop after
+    // it completes, which keeps that work out of the block that resynthesises
+    // and runs the mid engine's networks.
+    static constexpr int deferredAnalysisFill = hopLength + hopLength / 2;
+    static_assert (deferredAnalysisFill > hopLength && deferredAnalysisFill <= frameLength,
+                   "the fifo must pass this fill between two frames");
+    std::array<float, frameLength> deferredFrame {};
+    bool analysisDeferred = false;
+
     // The newest analysed frame; the networks read bins 0..393 of frameMagnitudes.
     // Phases are kept as unit phasors (see SpectralPhasor).
     std::array<float, numBins> frameMagnitudes {};
     std::array<SpectralPhasor, numBins> framePhases {};
+    // The active curves as linear gains, for the delayed frame.
+    GainCurves::LinearGains binGains {};
     // The delayed frame after the gains.
     std::array<float, numBins> gainedMagnitudes {};
     std::array<SpectralPhasor, numBins> gainedPhases {};

@@ -86,6 +86,37 @@ TEST_P (DelayOverTime, StaysAt3072)
 // output ring is sized with room to spare for it.
 INSTANTIATE_TEST_SUITE_P (BlockLengths, DelayOverTime, ::testing::Values (441, 1000, 777, 4000, 4096));
 
+// A linked engine analyses each frame half a hop after it completes.
+// Switching linking on and off at any point, even between a frame and its
+// deferred analysis, must still resynthesise every frame once and in order.
+class LinkingSwitches : public ::testing::TestWithParam<int> {};
+
+TEST_P (LinkingSwitches, KeepTheSignalAndItsDelay)
+{
+    const int blockLength = GetParam();
+    auto enhancer = std::make_unique<SpectralEnhancer>();
+    const auto settings = modulesOff();
+    enhancer->settings = &settings;
+
+    const auto input = noise (3 * 48000, 11, 0.5f);
+    std::vector<float> output (input.size(), 0.0f);
+    int block = 0;
+    for (std::size_t start = 0; start < input.size(); start += (std::size_t) blockLength, ++block)
+    {
+        enhancer->linked = block % 5 < 2;
+        const auto end = std::min (input.size(), start + (std::size_t) blockLength);
+        for (auto i = start; i < end; ++i)
+            enhancer->pushSample (input[i]);
+        for (auto i = start; i < end; ++i)
+            output[i] = enhancer->pullSample();
+    }
+
+    // From the first frame that no window fades in.
+    EXPECT_LE (maxDelayedError (input, output, steadyDelay, 1.0f, steadyDelay + SpectralEnhancer::hopLength), 1e-5f);
+}
+
+INSTANTIATE_TEST_SUITE_P (BlockLengths, LinkingSwitches, ::testing::Values (64, 441, 1000, 1536));
+
 TEST (SpectralStart, FirstFullFrameOfPullsIsExactlyZero)
 {
     auto enhancer = std::make_unique<SpectralEnhancer>();

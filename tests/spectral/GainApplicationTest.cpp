@@ -1,4 +1,4 @@
-// One bin's new magnitude from its log magnitude and the curves the switches select.
+// One bin's new magnitude from its magnitude and the curves the switches select.
 #include "processor/ProcessingSettings.h"
 #include "spectral/GainCurves.h"
 
@@ -37,9 +37,10 @@ TEST_P (GainApplication, SubtractsTheActiveCurves)
         eq[(std::size_t) i] = -0.5f;
     }
 
-    const auto curves = GainCurves::activeCurves (c.hasSettings ? &settings : nullptr, denoise, eq);
+    GainCurves::LinearGains gains;
+    GainCurves::linearGains (GainCurves::activeCurves (c.hasSettings ? &settings : nullptr, denoise, eq), gains);
     const float logMagnitude = -3.0f;
-    EXPECT_NEAR (GainCurves::gainedMagnitude (logMagnitude, c.bin, curves),
+    EXPECT_NEAR (GainCurves::gainedMagnitude (std::exp (logMagnitude), GainCurves::gainForBin (gains, c.bin)),
                  std::exp (logMagnitude + c.expectedLogGain), 1e-7f);
 }
 
@@ -55,16 +56,25 @@ INSTANTIATE_TEST_SUITE_P (Cases, GainApplication, ::testing::Values (
     ApplicationCase { "Bin1024UsesBin393", true, true, false, false, 1024, -0.393f }
 ), [] (const auto& info) { return std::string (info.param.name); });
 
-TEST (GainApplication, FloorBinComesBackAtEToTheMinus20)
+// A magnitude without a usable logarithm reads as the log floor, so a gain
+// raises it from e^-20 exactly as it would a floor bin.
+TEST (GainApplication, UnusableMagnitudesComeBackAtEToTheMinus20)
 {
-    EXPECT_FLOAT_EQ (GainCurves::gainedMagnitude (-20.0f, 5, {}), std::exp (-20.0f));
+    const float unusable[] { 0.0f, -1.0f, std::numeric_limits<float>::infinity(),
+                             std::numeric_limits<float>::quiet_NaN() };
+    for (const float magnitude : unusable)
+    {
+        EXPECT_FLOAT_EQ (GainCurves::gainedMagnitude (magnitude, 1.0f), std::exp (-20.0f)) << magnitude;
+        EXPECT_FLOAT_EQ (GainCurves::gainedMagnitude (magnitude, std::exp (0.5f)), std::exp (-19.5f)) << magnitude;
+    }
 }
 
 TEST (GainApplication, NaNResultBecomesZero)
 {
     GainCurves::Curve denoise {};
     denoise.fill (std::numeric_limits<float>::quiet_NaN());
-    const GainCurves::ActiveCurves curves { &denoise, nullptr };
-    EXPECT_EQ (GainCurves::gainedMagnitude (-1.0f, 7, curves), 0.0f);
+    GainCurves::LinearGains gains;
+    GainCurves::linearGains ({ &denoise, nullptr }, gains);
+    EXPECT_EQ (GainCurves::gainedMagnitude (std::exp (-1.0f), GainCurves::gainForBin (gains, 7)), 0.0f);
 }
 }

@@ -88,13 +88,15 @@ std::vector<float> resynthesiseWithAngles (const std::vector<float>& input, cons
 
     // Frame j holds input [j hop, j hop + n) and resynthesises frame j - 1
     // (the zero frame for j = 0) into output [n + j hop, n + (j + 1) hop).
+    GainCurves::LinearGains gains;
+    GainCurves::linearGains (curves, gains);
     for (std::size_t j = 0; n + j * hop < input.size(); ++j)
     {
         std::vector<float> gained (bins);
         int atFloor = 0;
         for (int k = 0; k < bins; ++k)
         {
-            gained[(std::size_t) k] = GainCurves::gainedMagnitude (FrameHistory::logOf (magnitudes[(std::size_t) k]), k, curves);
+            gained[(std::size_t) k] = GainCurves::gainedMagnitude (magnitudes[(std::size_t) k], GainCurves::gainForBin (gains, k));
             atFloor += FrameHistory::isAtFloor (gained[(std::size_t) k]) ? 1 : 0;
         }
         for (int k = 0; k < bins; ++k)
