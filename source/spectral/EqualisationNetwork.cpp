@@ -42,6 +42,14 @@ bool EqualisationNetwork::process (const float* magnitudes, const ProcessingSett
     return true;
 }
 
+void EqualisationNetwork::prepareNextFrame() noexcept
+{
+    copyStateInput (recurrentState.data() + gru2Units, gru1StateInput.data(), gru1Units);
+    copyStateInput (recurrentState.data(), gru2StateInput.data(), gru2Units);
+    const float* inputs[] { features.data(), gru1StateInput.data(), gru2StateInput.data() };
+    model->precompute (inputs);
+}
+
 void EqualisationNetwork::reset() noexcept
 {
     recurrentState.fill (0.0f);

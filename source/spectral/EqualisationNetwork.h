@@ -24,6 +24,11 @@ public:
     // its curve); otherwise fills rawCurve, bounded by maxAttenuation.
     bool process (const float* magnitudes, const ProcessingSettings& settings, GainCurves::Curve& rawCurve) noexcept;
 
+    // Between frames: does ahead the part of the next frame's network that
+    // needs only the recurrent state (see nn::Model::precompute). The next
+    // process() gives the same result with or without it.
+    void prepareNextFrame() noexcept;
+
     // Clears the recurrent state.
     void reset() noexcept;
 

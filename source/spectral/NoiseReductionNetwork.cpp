@@ -77,6 +77,14 @@ void NoiseReductionNetwork::process (const float* magnitudes, const ProcessingSe
     GainCurves::expandBandsToBins (bandOutput, maxAttenuation, rawCurve);
 }
 
+void NoiseReductionNetwork::prepareNextFrame() noexcept
+{
+    copyStateInput (recurrentState.data() + gru2Units, gru1StateInput.data(), gru1Units);
+    copyStateInput (recurrentState.data(), gru2StateInput.data(), gru2Units);
+    const float* inputs[] { featureInput.data(), &strengthInput, gru1StateInput.data(), gru2StateInput.data() };
+    model->precompute (inputs);
+}
+
 void NoiseReductionNetwork::reset() noexcept
 {
     recurrentState.fill (0.0f);

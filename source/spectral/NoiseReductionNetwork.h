@@ -27,6 +27,11 @@ public:
     void process (const float* magnitudes, const ProcessingSettings& settings,
                   std::atomic<float>& speechActivity, GainCurves::Curve& rawCurve) noexcept;
 
+    // Between frames: does ahead the part of the next frame's network that
+    // needs only the recurrent state (see nn::Model::precompute). The next
+    // process() gives the same result with or without it.
+    void prepareNextFrame() noexcept;
+
     // Clears the recurrent state and the feature history.
     void reset() noexcept;
 

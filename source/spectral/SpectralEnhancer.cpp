@@ -51,6 +51,8 @@ void SpectralEnhancer::pushSample (float sample) noexcept
 
     if (analysisDeferred && inputFill == deferredAnalysisFill)
         completeDeferredAnalysis();
+    else if (inputFill == networkPrecomputeFill)
+        precomputeNetworks();
 }
 
 float SpectralEnhancer::pullSample() noexcept
@@ -124,6 +126,16 @@ void SpectralEnhancer::processFrame() noexcept
 
     std::copy (inputFifo.begin() + hopLength, inputFifo.end(), inputFifo.begin());
     inputFill = hopLength;
+}
+
+void SpectralEnhancer::precomputeNetworks() noexcept
+{
+    if (settings == nullptr)
+        return;
+    if (noiseReductionPathRuns (*settings, linked))
+        noiseReductionNetwork.prepareNextFrame();
+    if (equalisationPathRuns (*settings, linked))
+        equalisationNetwork.prepareNextFrame();
 }
 
 void SpectralEnhancer::completeDeferredAnalysis() noexcept

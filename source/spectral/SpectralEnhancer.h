@@ -86,6 +86,7 @@ private:
     void processFrame() noexcept;
     void analyseFrame (const float* frameSamples) noexcept;
     void completeDeferredAnalysis() noexcept;
+    void precomputeNetworks() noexcept;
     void runNoiseReductionPath() noexcept;
     void runEqualisationPath() noexcept;
     void applyGainsToDelayedFrame (int framesBack) noexcept;
@@ -115,6 +116,9 @@ private:
                    "the fifo must pass this fill between two frames");
     std::array<float, frameLength> deferredFrame {};
     bool analysisDeferred = false;
+    // Likewise the networks' recurrent products for the next frame, which
+    // need only their state, run a quarter of a hop after a frame.
+    static constexpr int networkPrecomputeFill = hopLength + hopLength / 4;
 
     // The newest analysed frame; the networks read bins 0..393 of frameMagnitudes.
     // Phases are kept as unit phasors (see SpectralPhasor).

@@ -133,3 +133,48 @@ TEST (ShippedModels, MatchTrainingFrameworkOverCarriedFrames)
         }
     }
 }
+
+// Recurrent products computed ahead of predict() change no output by a bit,
+// whether the state is the one they were computed from or another. (Before
+// any were computed, a fresh instance's zero workspace must not pass for
+// them: the parity test above starts from zero states.)
+TEST (ShippedModels, PrecomputedRecurrentProductsChangeNothing)
+{
+    for (const auto& network : networks)
+    {
+        const auto fixtureText = readSourceFile (std::string ("tests/fixtures/") + network.parityFixture);
+        if (! fixtureText)
+            GTEST_SKIP() << "tests/fixtures/" << network.parityFixture << " is not there yet";
+        const auto fixture = json::parse (*fixtureText);
+        const auto modelText = readSourceFile ("resources/models/" + fixture.at ("model").get<std::string>());
+        ASSERT_TRUE (modelText);
+        const auto plain = loadQuietly (*modelText);
+        const auto ahead = loadQuietly (*modelText);
+
+        const auto& frames = fixture.at ("frames");
+        auto pointers = [] (const std::vector<std::vector<float>>& lists)
+        {
+            std::vector<const float*> p;
+            for (const auto& list : lists)
+                p.push_back (list.data());
+            return p;
+        };
+        for (size_t f = 0; f < frames.size(); ++f)
+        {
+            const auto inputs = floatLists (frames[f].at ("inputs"));
+            const auto expected = predictOnce (*plain, inputs);
+            const std::string what = std::string (network.parityFixture) + " frame " + std::to_string (f);
+
+            if (f > 0) // the first frame runs on a fresh instance with nothing computed ahead
+            {
+                // From the next frame's states, which differ from these.
+                const auto other = floatLists (frames[(f + 1) % frames.size()].at ("inputs"));
+                ahead->precompute (pointers (other).data());
+                EXPECT_EQ (predictOnce (*ahead, inputs), expected) << what << ", computed ahead from other states";
+                ahead->precompute (pointers (inputs).data());
+            }
+            EXPECT_EQ (predictOnce (*ahead, inputs), expected) << what;
+            EXPECT_EQ (predictOnce (*ahead, inputs), expected) << what << ", reused";
+        }
+    }
+}

@@ -1,6 +1,7 @@
 #include "spectral/model/GruLayer.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace nn
 {
@@ -54,14 +55,50 @@ void GruLayer::run (const Workspace& workspace) const noexcept
 
     for (int t = 0; t < settings.steps; ++t)
     {
-        step (workspace, workspace.at (buffers.input + t * settings.inputSize), state);
+        step (workspace, workspace.at (buffers.input + t * settings.inputSize), state, t == 0);
 
         if (settings.returnSequences)
             std::copy_n (state, units, workspace.at (buffers.sequenceOutput + t * units));
     }
 }
 
-void GruLayer::step (const Workspace& workspace, const float* x, float* state) const noexcept
+void GruLayer::precompute (const Workspace& workspace) const noexcept
+{
+    if (buffers.precomputedGates < 0)
+        return;
+
+    const int u = settings.units;
+    const float* state = workspace.at (buffers.initialState);
+    float* from = workspace.at (buffers.precomputedFrom);
+    recurrentProduct (workspace, state, workspace.at (buffers.precomputedGates));
+    std::copy_n (state, u, from);
+    from[u] = 1.0f; // the pair holds a product and its state from now on
+}
+
+bool GruLayer::takePrecomputed (const Workspace& workspace, const float* state, float* gates) const noexcept
+{
+    if (buffers.precomputedGates < 0)
+        return false;
+
+    // Bit for bit, so even the sign of a zero is the one it was computed
+    // from; then the product is the one run() would compute, however often
+    // it is reused (a state held through silence).
+    const int u = settings.units;
+    const float* from = workspace.at (buffers.precomputedFrom);
+    if (from[u] != 1.0f || std::memcmp (from, state, sizeof (float) * (size_t) u) != 0)
+        return false;
+
+    const int columns = settings.resetAfter ? 3 * u : 2 * u;
+    std::copy_n (workspace.at (buffers.precomputedGates), columns, gates);
+    return true;
+}
+
+void GruLayer::recurrentProduct (const Workspace& workspace, const float* state, float* gates) const noexcept
+{
+    kernels.matVec ({ state, recurrentWeights.view(), gates, workspace.indices });
+}
+
+void GruLayer::step (const Workspace& workspace, const float* x, float* state, bool first) const noexcept
 {
     const int u = settings.units;
     float* xGates = workspace.at (buffers.inputGates);
@@ -69,7 +106,8 @@ void GruLayer::step (const Workspace& workspace, const float* x, float* state) c
     GruGatesCall gates { xGates, hGates, state, nullptr, u, settings.recurrentActivation, settings.activation };
 
     kernels.matVec ({ x, inputWeights.view(), xGates, workspace.indices });
-    kernels.matVec ({ state, recurrentWeights.view(), hGates, workspace.indices });
+    if (! (first && takePrecomputed (workspace, state, hGates)))
+        recurrentProduct (workspace, state, hGates);
 
     if (settings.resetAfter)
     {

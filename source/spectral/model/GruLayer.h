@@ -22,6 +22,10 @@ struct GruBuffers
 {
     int input = -1, initialState = -1, sequenceOutput = -1, state = -1;
     int inputGates = -1, recurrentGates = -1, resetState = -1; // scratch: 3u, 3u, u floats
+    // With an initial state: the first step's recurrent product computed
+    // ahead (3u floats), and the state it was computed from plus a flag that
+    // one was (u + 1 floats).
+    int precomputedGates = -1, precomputedFrom = -1;
 };
 
 // Keras GRU over a (steps, inputSize) sequence, gates in the order z, r, h.
@@ -41,8 +45,15 @@ public:
 
     void run (const Workspace& workspace) const noexcept override;
 
+    // The first step's recurrent product from the initial state as it stands
+    // (h U + b, or without resetAfter its z and r columns). run() uses it if
+    // the initial state is then bit for bit the same, and computes it otherwise.
+    void precompute (const Workspace& workspace) const noexcept override;
+
 private:
-    void step (const Workspace& workspace, const float* x, float* state) const noexcept;
+    void step (const Workspace& workspace, const float* x, float* state, bool first) const noexcept;
+    void recurrentProduct (const Workspace& workspace, const float* state, float* gates) const noexcept;
+    bool takePrecomputed (const Workspace& workspace, const float* state, float* gates) const noexcept;
 
     GruSettings settings;
     const KernelSet& kernels;

@@ -451,6 +451,11 @@ BuiltLayer buildGru (const LayerDescription& layer, LayerWeights& weights, Works
     buffers.inputGates = plan.scratch (3 * u);
     buffers.recurrentGates = plan.scratch (3 * u);
     buffers.resetState = plan.scratch (u);
+    if (buffers.initialState >= 0)
+    {
+        buffers.precomputedGates = plan.scratch (3 * u);
+        buffers.precomputedFrom = plan.scratch (u + 1);
+    }
     plan.requireIndices (std::max (settings.inputSize, u));
 
     built.operation = std::make_unique<GruLayer> (settings, kernel, recurrentKernel, bias, kernels, buffers);

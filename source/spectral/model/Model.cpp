@@ -473,4 +473,16 @@ void Model::predict (const float* const* inputs, float* const* outputs) noexcept
         std::copy_n (workspace.at (definition.outputOffsets[i]), definition.outputShapeList[i].size(), outputs[i]);
 }
 
+void Model::precompute (const float* const* inputs) noexcept
+{
+    const Workspace workspace { arena.get(), indexScratch.data() };
+    const auto& definition = *shared;
+
+    for (size_t i = 0; i < definition.inputOffsets.size(); ++i)
+        std::copy_n (inputs[i], definition.inputShapeList[i].size(), workspace.at (definition.inputOffsets[i]));
+
+    for (const auto& operation : definition.operations)
+        operation->precompute (workspace);
+}
+
 } // namespace nn

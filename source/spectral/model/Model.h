@@ -104,6 +104,13 @@ public:
     // outputShapes()[j].size() floats; all row-major, channels last.
     void predict (const float* const* inputs, float* const* outputs) noexcept;
 
+    // Optional, between two predict() calls: does ahead the part of the next
+    // one that needs only its inputs (the recurrent products of states that
+    // are inputs), so a caller can move it out of its busiest moment. Every
+    // predict() gives the same result to the bit, whatever inputs it gets; it
+    // saves the work where a state is bit for bit the one given here.
+    void precompute (const float* const* inputs) noexcept;
+
 private:
     struct AlignedDelete
     {

@@ -24,6 +24,11 @@ class Operation
 public:
     virtual ~Operation() = default;
     virtual void run (const Workspace& workspace) const noexcept = 0;
+
+    // Work of the next run() that needs only the model's inputs, done ahead
+    // of it (see Model::precompute). run() must give the same result whether
+    // or not this ran, and whatever the inputs were meanwhile.
+    virtual void precompute (const Workspace&) const noexcept {}
 };
 
 using ConstVectorMap = Eigen::Map<const Eigen::VectorXf>;
