@@ -307,7 +307,7 @@ def bin_levels(mag):
     return np.maximum(levels, F.BIN_LEVEL_FLOOR).astype(np.float32)
 
 
-def eq_example(rng, speech, noises, variation=False, flat_share=0.15, rows=T, pool=None):
+def eq_example(rng, speech, noises, variation=False, flat_share=0.15, rows=T, pool=None, lean_share=0.0):
     """pool (an EqVoicePool): the voice comes from many speakers, a band-limited
     one gets a `limit` (first band without a target), and a sequence without
     added noise gets a floor 55-75 dB under the speech, as real clean
@@ -326,6 +326,10 @@ def eq_example(rng, speech, noises, variation=False, flat_share=0.15, rows=T, po
         resp, desc = (lambda f: np.zeros_like(np.asarray(f, dtype=np.float64))), "flat"
     else:
         resp, desc = M.random_colouration(rng, strength=rng.uniform(0.3, 1.0))
+        # No draw without the option, so older shards' commands still make the same data.
+        if lean_share > 0 and rng.random() < lean_share:
+            cut, cut_desc = M.low_cut(rng)
+            resp, desc = (lambda f, a=resp, b=cut: a(f) + b(f)), desc + "; " + cut_desc
     meta["colour"] = desc
     if rng.random() < 0.15:
         h, rt60 = M.random_room(rng)
@@ -382,6 +386,8 @@ def main():
     ap.add_argument("--out", default=None)
     ap.add_argument("--speaker-variation", action="store_true",
                     help="eq: vary each clean voice by a mild random response first; a quarter left uncoloured")
+    ap.add_argument("--lean-share", type=float, default=0.0, metavar="SHARE",
+                    help="eq: this share of the coloured voices also loses its bass to a low cut at 80-400 Hz")
     ap.add_argument("--wider", action="store_true",
                     help="noise: varied voices, keyboard and motor noises, more clean speech")
     ap.add_argument("--held-vowels", action="store_true",
@@ -430,7 +436,7 @@ def main():
         else:
             *arrays, meta = eq_example(rng, speech, noises, variation=args.speaker_variation,
                                        flat_share=0.25 if args.speaker_variation else 0.15,
-                                       rows=args.frames or T, pool=pool)
+                                       rows=args.frames or T, pool=pool, lean_share=args.lean_share)
         if cols is None:
             cols = [np.zeros((args.count,) + a.shape, np.float16) for a in arrays]
         for c, a in zip(cols, arrays):

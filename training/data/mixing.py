@@ -289,6 +289,15 @@ def random_colouration(rng, strength=1.0):
     return response, "; ".join(desc) or "flat"
 
 
+def low_cut(rng, low_hz=80.0, high_hz=400.0):
+    """A high-pass of order 2 or 4 somewhere in [low_hz, high_hz): the lean
+    sound of a lavalier, a telephone or a low-cut switch set too high.
+    Returns f -> ln|H(f)| and a short description."""
+    fc, order = rng.uniform(low_hz, high_hz), int(rng.choice([2, 4]))
+    return (lambda f: -0.5 * np.log1p((fc / np.maximum(np.asarray(f, dtype=np.float64), 1.0)) ** (2 * order)),
+            "low cut %.0f Hz order %d" % (fc, order))
+
+
 def natural_variation(rng):
     """A mild random response, f -> ln|H(f)|, standing in for the differences
     between one speaker (or microphone) and the next that an equaliser should

@@ -82,5 +82,16 @@ class SyntheticNoises(unittest.TestCase):
         self.assertLess(crest_db(M.engine(np.random.default_rng(1), 96000)), 15.0)
 
 
+class LowCut(unittest.TestCase):
+    def test_half_power_at_its_corner_and_flat_a_decade_above(self):
+        for seed in range(6):
+            response, desc = M.low_cut(np.random.default_rng(seed))
+            corner = float(desc.split()[2])
+            self.assertTrue(80 <= corner < 400, desc)
+            self.assertAlmostEqual(float(response(corner)), -0.5 * np.log(2), delta=0.01, msg=desc)
+            self.assertGreater(float(response(10 * corner)), -0.01, desc)
+            self.assertLess(float(response(corner / 4)), -2.0, desc)  # at least 24 dB down two octaves below
+
+
 if __name__ == "__main__":
     unittest.main()
