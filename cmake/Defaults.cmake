@@ -33,9 +33,12 @@ if(VB_SANITIZE_ADDRESS)
 endif()
 
 # Test properties every CTest entry carries (Tests.cmake, HostTests.cmake):
-# under AddressSanitizer, leaks inside libraries we do not own are suppressed.
+# under a sanitizer, findings inside libraries we do not own are suppressed.
 set(VB_SANITIZER_TEST_PROPERTIES)
 if(VB_SANITIZE_ADDRESS)
     set(VB_SANITIZER_TEST_PROPERTIES ENVIRONMENT_MODIFICATION
         "LSAN_OPTIONS=set:suppressions=${CMAKE_SOURCE_DIR}/tests/sanitizers/lsan.supp")
+elseif(VB_SANITIZE_THREAD)
+    set(VB_SANITIZER_TEST_PROPERTIES ENVIRONMENT_MODIFICATION
+        "TSAN_OPTIONS=string_append: suppressions=${CMAKE_SOURCE_DIR}/tests/sanitizers/tsan.supp")
 endif()

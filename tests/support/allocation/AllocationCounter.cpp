@@ -6,7 +6,8 @@
 
 // A sanitizer owns the allocation functions itself; replacing them as well
 // would hand its free() memory it never gave out. There the counter listens
-// to the sanitizer's allocation hook instead, which sees every entry point.
+// to the sanitizer's allocation hook instead, which sees every entry point
+// (but for ThreadSanitizer's aligned allocators; see AllocationCounterTest).
 #if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
  #define VB_COUNT_THROUGH_SANITIZER 1
 #elif defined (__has_feature)
