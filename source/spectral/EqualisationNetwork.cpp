@@ -20,8 +20,7 @@ bool EqualisationNetwork::process (const float* magnitudes, const ProcessingSett
 
     const int floorBands = BandFeatures::compute (magnitudes, features);
 
-    copyStateInput (recurrentState.data() + gru2Units, gru1StateInput.data(), gru1Units);
-    copyStateInput (recurrentState.data(), gru2StateInput.data(), gru2Units);
+    loadStateInputs();
 
     silentFrameCount = floorBands == BandFeatures::numBands ? silentFrameCount + 1 : 0;
     if (silentFrameCount >= silentFrameLimit)
@@ -31,9 +30,8 @@ bool EqualisationNetwork::process (const float* magnitudes, const ProcessingSett
         return false;
     }
 
-    const float* inputs[] { features.data(), gru1StateInput.data(), gru2StateInput.data() };
     float* outputs[] { bandOutput.data(), gru1StateOutput.data(), gru2StateOutput.data() };
-    model->predict (inputs, outputs);
+    model->predict (modelInputs().data(), outputs);
 
     std::copy (gru1StateOutput.begin(), gru1StateOutput.end(), recurrentState.begin() + gru2Units);
     std::copy (gru2StateOutput.begin(), gru2StateOutput.end(), recurrentState.begin());
@@ -44,10 +42,19 @@ bool EqualisationNetwork::process (const float* magnitudes, const ProcessingSett
 
 void EqualisationNetwork::prepareNextFrame() noexcept
 {
+    loadStateInputs();
+    model->precompute (modelInputs().data());
+}
+
+void EqualisationNetwork::loadStateInputs() noexcept
+{
     copyStateInput (recurrentState.data() + gru2Units, gru1StateInput.data(), gru1Units);
     copyStateInput (recurrentState.data(), gru2StateInput.data(), gru2Units);
-    const float* inputs[] { features.data(), gru1StateInput.data(), gru2StateInput.data() };
-    model->precompute (inputs);
+}
+
+std::array<const float*, 3> EqualisationNetwork::modelInputs() const noexcept
+{
+    return { features.data(), gru1StateInput.data(), gru2StateInput.data() };
 }
 
 void EqualisationNetwork::reset() noexcept

@@ -4,6 +4,7 @@
 #include "spectral/GainCurves.h"
 #include "spectral/model/Model.h"
 
+#include <array>
 #include <memory>
 
 struct ProcessingSettings;
@@ -41,6 +42,11 @@ public:
     int silentFrameCount = 10;
 
 private:
+    // The recurrent state (non-finite values as 0) into the model's state inputs.
+    void loadStateInputs() noexcept;
+    // The model's inputs, in its order.
+    std::array<const float*, 3> modelInputs() const noexcept;
+
     std::unique_ptr<nn::Model> model;
     BandFeatures::Row features {};
     std::array<float, gru1Units> gru1StateInput {};

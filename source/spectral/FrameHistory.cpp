@@ -64,7 +64,6 @@ bool FrameMagnitudeFloor::isAtFloor (float m) noexcept
     // ln m <= -20 where m <= e^-20. Beyond a margin of 1e-5 (five float steps
     // of ln m near -20) the logarithm cannot land on the other side, so only
     // magnitudes inside it, and NaN, take the logarithm.
-    constexpr float floorMagnitude = 2.0611536e-9f; // e^-20
     if (m > floorMagnitude * 1.00001f)
         return ! (m <= std::numeric_limits<float>::max()); // +inf has no finite logarithm
     if (m < floorMagnitude * 0.99999f)

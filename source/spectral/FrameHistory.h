@@ -9,6 +9,7 @@
 struct FrameMagnitudeFloor
 {
     static constexpr float logFloor = -20.0f; // natural log returned for a zero or unusable magnitude
+    static constexpr float floorMagnitude = 2.0611536e-9f; // e^logFloor
 
     // What logMagnitude returns for a stored magnitude m.
     static float logOf (float magnitude) noexcept;

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "spectral/FrameHistory.h"
+
 #include <array>
+#include <limits>
 
 class RealTransform;
 struct ProcessingSettings;
@@ -82,9 +85,8 @@ namespace GainCurves
     // result becomes 0.
     inline float gainedMagnitude (float magnitude, float gain) noexcept
     {
-        constexpr float floorMagnitude = 2.0611536e-9f; // e^-20
-        constexpr float largest = 3.40282347e+38f;
-        const float usable = magnitude > 0.0f && magnitude <= largest ? magnitude : floorMagnitude;
+        const float usable = magnitude > 0.0f && magnitude <= std::numeric_limits<float>::max()
+                                 ? magnitude : FrameMagnitudeFloor::floorMagnitude;
         const float result = usable * gain;
         return result == result ? result : 0.0f;
     }

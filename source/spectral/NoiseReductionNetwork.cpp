@@ -45,8 +45,7 @@ void NoiseReductionNetwork::process (const float* magnitudes, const ProcessingSe
     std::copy (features.begin(), features.end(), featureInput.begin() + 2 * bands);
     featureHistory.push (features.data(), features.data());
 
-    copyStateInput (recurrentState.data() + gru2Units, gru1StateInput.data(), gru1Units);
-    copyStateInput (recurrentState.data(), gru2StateInput.data(), gru2Units);
+    loadStateInputs();
 
     silentFrameCount = floorBands == bands ? silentFrameCount + 1 : 0;
     if (silentFrameCount >= silentFrameLimit)
@@ -59,9 +58,8 @@ void NoiseReductionNetwork::process (const float* magnitudes, const ProcessingSe
         return;
     }
 
-    const float* inputs[] { featureInput.data(), &strengthInput, gru1StateInput.data(), gru2StateInput.data() };
     float* outputs[] { bandOutput.data(), gru1StateOutput.data(), gru2StateOutput.data(), speechPresence.data() };
-    model->predict (inputs, outputs);
+    model->predict (modelInputs().data(), outputs);
 
     std::copy (gru1StateOutput.begin(), gru1StateOutput.end(), recurrentState.begin() + gru2Units);
     std::copy (gru2StateOutput.begin(), gru2StateOutput.end(), recurrentState.begin());
@@ -79,10 +77,19 @@ void NoiseReductionNetwork::process (const float* magnitudes, const ProcessingSe
 
 void NoiseReductionNetwork::prepareNextFrame() noexcept
 {
+    loadStateInputs();
+    model->precompute (modelInputs().data());
+}
+
+void NoiseReductionNetwork::loadStateInputs() noexcept
+{
     copyStateInput (recurrentState.data() + gru2Units, gru1StateInput.data(), gru1Units);
     copyStateInput (recurrentState.data(), gru2StateInput.data(), gru2Units);
-    const float* inputs[] { featureInput.data(), &strengthInput, gru1StateInput.data(), gru2StateInput.data() };
-    model->precompute (inputs);
+}
+
+std::array<const float*, 4> NoiseReductionNetwork::modelInputs() const noexcept
+{
+    return { featureInput.data(), &strengthInput, gru1StateInput.data(), gru2StateInput.data() };
 }
 
 void NoiseReductionNetwork::reset() noexcept

@@ -6,6 +6,7 @@
 #include "spectral/model/Model.h"
 
 #include <atomic>
+#include <array>
 #include <memory>
 
 struct ProcessingSettings;
@@ -50,6 +51,11 @@ public:
     int silentFrameCount = 10; // a stream that starts in silence does not run the network
 
 private:
+    // The recurrent state (non-finite values as 0) into the model's state inputs.
+    void loadStateInputs() noexcept;
+    // The model's inputs, in its order.
+    std::array<const float*, 4> modelInputs() const noexcept;
+
     std::unique_ptr<nn::Model> model;
     std::array<float, 3 * BandFeatures::numBands> featureInput {};
     float strengthInput = 0.5f;

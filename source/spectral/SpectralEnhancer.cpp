@@ -203,12 +203,11 @@ void SpectralEnhancer::applyGainsToDelayedFrame (int framesBack) noexcept
 
     // One locked copy of the frame, then the gains in place (the phases stay).
     analysisHistory.copyFrame (delayedFrame, gainedMagnitudes.data(), gainedPhases.data());
-    for (int k = 0; k < GainCurves::curveLength; ++k)
-        gainedMagnitudes[(std::size_t) k] = GainCurves::gainedMagnitude (gainedMagnitudes[(std::size_t) k],
-                                                                         binGains[(std::size_t) k]);
-    const float topGain = binGains.back();
-    for (int k = GainCurves::curveLength; k < numBins; ++k)
-        gainedMagnitudes[(std::size_t) k] = GainCurves::gainedMagnitude (gainedMagnitudes[(std::size_t) k], topGain);
+    for (int k = 0; k < numBins; ++k)
+    {
+        auto& magnitude = gainedMagnitudes[(std::size_t) k];
+        magnitude = GainCurves::gainedMagnitude (magnitude, GainCurves::gainForBin (binGains, k));
+    }
 }
 
 void SpectralEnhancer::synthesiseNewestFrame() noexcept

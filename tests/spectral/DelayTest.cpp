@@ -99,17 +99,7 @@ TEST_P (LinkingSwitches, KeepTheSignalAndItsDelay)
     enhancer->settings = &settings;
 
     const auto input = noise (3 * 48000, 11, 0.5f);
-    std::vector<float> output (input.size(), 0.0f);
-    int block = 0;
-    for (std::size_t start = 0; start < input.size(); start += (std::size_t) blockLength, ++block)
-    {
-        enhancer->linked = block % 5 < 2;
-        const auto end = std::min (input.size(), start + (std::size_t) blockLength);
-        for (auto i = start; i < end; ++i)
-            enhancer->pushSample (input[i]);
-        for (auto i = start; i < end; ++i)
-            output[i] = enhancer->pullSample();
-    }
+    const auto output = runInBlocks (*enhancer, input, blockLength, [&] (int block) { enhancer->linked = block % 5 < 2; });
 
     // From the first frame that no window fades in.
     EXPECT_LE (maxDelayedError (input, output, steadyDelay, 1.0f, steadyDelay + SpectralEnhancer::hopLength), 1e-5f);

@@ -23,12 +23,17 @@ namespace spectral_test
     }
 
     // Runs the input through the enhancer the way the engine does: push a
-    // whole block, then pull as many samples as were pushed.
-    inline std::vector<float> runInBlocks (SpectralEnhancer& enhancer, const std::vector<float>& input, int blockLength)
+    // whole block, then pull as many samples as were pushed. beforeBlock (int
+    // block index) may change the enhancer's settings between blocks.
+    template <typename BeforeBlock>
+    std::vector<float> runInBlocks (SpectralEnhancer& enhancer, const std::vector<float>& input, int blockLength,
+                                    BeforeBlock&& beforeBlock)
     {
         std::vector<float> output (input.size(), 0.0f);
-        for (std::size_t start = 0; start < input.size(); start += (std::size_t) blockLength)
+        int block = 0;
+        for (std::size_t start = 0; start < input.size(); start += (std::size_t) blockLength, ++block)
         {
+            beforeBlock (block);
             const auto end = std::min (input.size(), start + (std::size_t) blockLength);
             for (auto i = start; i < end; ++i)
                 enhancer.pushSample (input[i]);
@@ -36,6 +41,11 @@ namespace spectral_test
                 output[i] = enhancer.pullSample();
         }
         return output;
+    }
+
+    inline std::vector<float> runInBlocks (SpectralEnhancer& enhancer, const std::vector<float>& input, int blockLength)
+    {
+        return runInBlocks (enhancer, input, blockLength, [] (int) {});
     }
 
     inline std::vector<float> sine (int length, double frequencyHz, float amplitude)

@@ -458,13 +458,19 @@ Model::Model (std::shared_ptr<const ModelDefinition> definition)
 
 Model::~Model() = default;
 
-void Model::predict (const float* const* inputs, float* const* outputs) noexcept
+Workspace Model::workspaceWith (const float* const* inputs) noexcept
 {
     const Workspace workspace { arena.get(), indexScratch.data() };
     const auto& definition = *shared;
-
     for (size_t i = 0; i < definition.inputOffsets.size(); ++i)
         std::copy_n (inputs[i], definition.inputShapeList[i].size(), workspace.at (definition.inputOffsets[i]));
+    return workspace;
+}
+
+void Model::predict (const float* const* inputs, float* const* outputs) noexcept
+{
+    const Workspace workspace = workspaceWith (inputs);
+    const auto& definition = *shared;
 
     for (const auto& operation : definition.operations)
         operation->run (workspace);
@@ -475,13 +481,8 @@ void Model::predict (const float* const* inputs, float* const* outputs) noexcept
 
 void Model::precompute (const float* const* inputs) noexcept
 {
-    const Workspace workspace { arena.get(), indexScratch.data() };
-    const auto& definition = *shared;
-
-    for (size_t i = 0; i < definition.inputOffsets.size(); ++i)
-        std::copy_n (inputs[i], definition.inputShapeList[i].size(), workspace.at (definition.inputOffsets[i]));
-
-    for (const auto& operation : definition.operations)
+    const Workspace workspace = workspaceWith (inputs);
+    for (const auto& operation : shared->operations)
         operation->precompute (workspace);
 }
 

@@ -14,6 +14,7 @@ namespace nn
 
 class Operation;
 struct KernelSet;
+struct Workspace;
 
 // A network read from a model file in the frugally-deep JSON format (Keras 2
 // style functional graph, channels last), split in two:
@@ -112,6 +113,9 @@ public:
     void precompute (const float* const* inputs) noexcept;
 
 private:
+    // The instance's workspace with the inputs copied in.
+    Workspace workspaceWith (const float* const* inputs) noexcept;
+
     struct AlignedDelete
     {
         void operator() (float* p) const noexcept;
