@@ -28,8 +28,17 @@ is the shipped network.  At strong, another candidate qualifies when
     (where a voice taken for noise shows) averages no more than 0.5 dB
     below the shipped network's;
   - it removes more noise at strong than at medium and at medium than at
-    subtle.
+    subtle;
+  - on the unseen-noise set, its mean SI-SDR improvement is no lower, and
+    its mean improvement at 15 dB input SNR or more is no lower.
 Of those that qualify, the highest `score` wins.
+
+The unseen-noise set (`noise_long_sel_unseen`, 300 sequences, seed 604) has
+the selection set's voices under sound effects of kinds no network trains
+on (fetch_sfx.py: trains, horns, planes, machinery, crashes).  Its clause
+came after a network that did better on the selection set with every step
+did worse on the test set's unfamiliar noises, above all at high SNR: the
+selection set's noises are unseen recordings, but of kinds training has.
 """
 import argparse
 import json
@@ -72,6 +81,15 @@ def subgroup_figures(ev, examples):
             "high_snr_worst_db": float(np.mean(worst)) if len(loud) else 0.0}
 
 
+def unseen_figures(ev):
+    """At strong, on the unseen-noise set: the mean SI-SDR improvement of the
+    noisy sequences, and its mean over those at high input SNR."""
+    rows = [r for r in ev[0.9]["each"] if "sdr_gain_db" in r]
+    loud = [r["sdr_gain_db"] for r in rows if r["in_db"] >= HIGH_SNR_DB]
+    return {"unseen_gain_db": float(np.mean([r["sdr_gain_db"] for r in rows])) if rows else 0.0,
+            "unseen_high_snr_gain_db": float(np.mean(loud)) if loud else 0.0}
+
+
 def shortfalls(ev, shipped):
     """The rule's clauses a candidate misses against the shipped network, as
     text with the unrounded figures (empty: it qualifies)."""
@@ -93,6 +111,10 @@ def shortfalls(ev, shipped):
     removed = [ev[k]["noise_removed_db"] for k in (0.9, 0.7, 0.5)]
     if not removed[0] > removed[1] > removed[2]:
         missed.append("noise removed not strong > medium > subtle (%.2f, %.2f, %.2f)" % tuple(removed))
+    if "unseen_gain_db" in b:
+        need(s["unseen_gain_db"] >= b["unseen_gain_db"], "unseen noises", s["unseen_gain_db"], b["unseen_gain_db"])
+        need(s["unseen_high_snr_gain_db"] >= b["unseen_high_snr_gain_db"], "unseen noises at high SNR",
+             s["unseen_high_snr_gain_db"], b["unseen_high_snr_gain_db"])
     return missed
 
 
@@ -119,24 +141,37 @@ def main():
     ap.add_argument("candidates", nargs="+", help="the shipped network first")
     ap.add_argument("--val-shards", default="noise_long_sel")
     ap.add_argument("--count", type=int, default=600)
+    ap.add_argument("--unseen-shards", default="noise_long_sel_unseen", help="empty: leave the clause out")
+    ap.add_argument("--unseen-count", type=int, default=300)
     ap.add_argument("--json", default=None, help="also write every figure here, per sequence included")
     args = ap.parse_args()
     torch.set_num_threads(1)
     val = TN.load(args.val_shards, "val")
     examples = examples_of(args.val_shards)
+    unseen = TN.load(args.unseen_shards, "val") if args.unseen_shards else None
     results = []
     print("| candidate | strength | SI-SDR gain dB | pause NR dB (mean per sequence) | noise removed dB "
-          "| clean SI-SDR dB | character voices dB | worst tenth at high SNR dB |")
-    print("|---|---|---:|---:|---:|---:|---:|---:|")
+          "| clean SI-SDR dB | character voices dB | worst tenth at high SNR dB | unseen noises dB (high SNR) |")
+    print("|---|---|---:|---:|---:|---:|---:|---:|---:|")
     for path in args.candidates:
-        ev = TN.evaluate(load_candidate(path), val, args.count, strengths=TN.STRENGTHS)
+        net = load_candidate(path)
+        ev = TN.evaluate(net, val, args.count, strengths=TN.STRENGTHS)
         ev[0.9].update(subgroup_figures(ev, examples))
+        if unseen is not None:
+            ev_unseen = TN.evaluate(net, unseen, args.unseen_count)
+            ev[0.9].update(unseen_figures(ev_unseen))
+            ev["unseen"] = ev_unseen[0.9]
         results.append((path, ev))
         for s, r in ev.items():
-            print("| %s | %.1f | %+.2f | %.1f (%.1f) | %.1f | %.1f | %s | %s |" % (
+            if s == "unseen":
+                continue
+            strong = s == 0.9
+            print("| %s | %.1f | %+.2f | %.1f (%.1f) | %.1f | %.1f | %s | %s | %s |" % (
                 path, s, r["sdr_gain_db"], r["pause_nr_db"], r["pause_nr_mean_db"], r["noise_removed_db"],
-                r["clean_sdr_db"], "%+.2f" % r["character_gain_db"] if s == 0.9 else "",
-                "%+.2f" % r["high_snr_worst_db"] if s == 0.9 else ""), flush=True)
+                r["clean_sdr_db"], "%+.2f" % r["character_gain_db"] if strong else "",
+                "%+.2f" % r["high_snr_worst_db"] if strong else "",
+                "%+.2f (%+.2f)" % (r["unseen_gain_db"], r["unseen_high_snr_gain_db"])
+                if strong and "unseen_gain_db" in r else ""), flush=True)
     if args.json:
         with open(args.json, "w") as f:
             json.dump({path: ev for path, ev in results}, f, default=float)

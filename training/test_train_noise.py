@@ -198,6 +198,27 @@ class SelectionSubgroups(unittest.TestCase):
         self.assertTrue(missed[1].startswith("clean SI-SDR"))
         self.assertIn("strong > medium > subtle", missed[2])
 
+    def test_unseen_noise_clause(self):
+        import select_noise as S
+        each = [{"index": 0, "sdr_gain_db": 6.0, "in_db": 0.0},
+                {"index": 1, "sdr_gain_db": 1.0, "in_db": 20.0},
+                {"index": 2, "sdr_gain_db": -1.0, "in_db": 15.0},
+                {"index": 3, "clean_sdr_db": 30.0}]                 # clean: counted nowhere
+        self.assertEqual(S.unseen_figures({0.9: {"each": each}}),
+                         {"unseen_gain_db": 2.0, "unseen_high_snr_gain_db": 0.0})
+
+        def figures(unseen, unseen_loud, gain=3.8):
+            ev = {k: {"noise_removed_db": r} for k, r in zip((0.9, 0.7, 0.5), (9.0, 8.0, 7.0))}
+            ev[0.9].update(sdr_gain_db=gain, pause_nr_mean_db=gain + 15, clean_sdr_db=36.0, character_gain_db=3.0,
+                           high_snr_worst_db=-9.0, unseen_gain_db=unseen, unseen_high_snr_gain_db=unseen_loud)
+            return ev
+
+        shipped = figures(2.0, 0.5, gain=3.6)
+        self.assertEqual(S.shortfalls(figures(2.0, 0.5), shipped), [])
+        missed = S.shortfalls(figures(2.1, 0.4), shipped)
+        self.assertEqual(len(missed), 1)
+        self.assertTrue(missed[0].startswith("unseen noises at high SNR 0.400 against 0.500"))
+
 
 if __name__ == "__main__":
     unittest.main()

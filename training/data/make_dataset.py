@@ -71,11 +71,16 @@ class VoicePool:
     SHARES = (("speech", 0.35), ("voices", 0.30), ("voices16k", 0.25), ("speech_floor", 0.10))
     EXTRA_AMBIENT_SHARE = 0.4
 
-    def __init__(self, split, speech):
+    def __init__(self, split, speech, city_share=0.0, unseen=False):
         self.corpora = {"speech": speech}
         for kind, _ in self.SHARES[1:]:
             self.corpora[kind] = M.Corpus(kind, split)
         self.extra_noise = M.Corpus("noises_extra", split)
+        # City loops are training material only; the unseen effects replace
+        # every other noise, so that a set of them measures nothing else.
+        self.city = M.Corpus("noises_city", "train") if city_share else None
+        self.city_share = city_share
+        self.unseen = M.Corpus("noises_unseen", "val") if unseen else None
 
     def draw(self, rng):
         kinds = [k for k, _ in self.SHARES]
@@ -83,7 +88,15 @@ class VoicePool:
         return kind, self.corpora[kind]
 
     def ambient(self, rng, noises):
+        if self.unseen is not None:
+            return self.unseen
+        if self.city is not None and rng.random() < self.city_share:
+            return self.city
         return self.extra_noise if rng.random() < self.EXTRA_AMBIENT_SHARE else noises
+
+    def noise_kind(self):
+        """The one noise kind every sequence draws, or None for the usual mix."""
+        return "ambient" if self.unseen is not None else None
 
 
 def band_limit_bin(rate, limit_hz):
@@ -225,9 +238,10 @@ def noise_example(rng, speech, noises, wider=False, held=False, frames=T, long_f
         meta["noise"], meta["snr_db"] = "none", None
     else:
         ambient = pool.ambient(rng, noises) if pool is not None else noises
-        n, kind = M.random_noise(rng, n48, ambient, speech, wider, steady_motors=held)
+        only = pool.noise_kind() if pool is not None else None
+        n, kind = M.random_noise(rng, n48, ambient, speech, wider, steady_motors=held, only=only)
         if rng.random() < 0.2:
-            n2, kind2 = M.random_noise(rng, n48, ambient, speech, wider, steady_motors=held)
+            n2, kind2 = M.random_noise(rng, n48, ambient, speech, wider, steady_motors=held, only=only)
             n = n / np.sqrt(M.active_power(n)) + n2 / np.sqrt(M.active_power(n2)) * M.db_to_gain(rng.uniform(-12, 0))
             kind += "+" + kind2
         snr = rng.uniform(-5, snr_cap)
@@ -406,6 +420,12 @@ def main():
                          "pitch of a child's voice from an adult woman's")
     ap.add_argument("--held-character", type=float, default=0.0, metavar="SHARE",
                     help="noise: this share of the held vowels sung by a character voice (its range as above)")
+    ap.add_argument("--city-share", type=float, default=0.0, metavar="SHARE",
+                    help="noise, with --more-voices (train split): this share of the background recordings "
+                         "are city and industry loops")
+    ap.add_argument("--unseen-noises", action="store_true",
+                    help="noise, with --more-voices (val split): every noise is one of the effects no network "
+                         "trains on (fetch_sfx.py), to measure how a network meets a new kind of noise")
     ap.add_argument("--long", action="store_true",
                     help="noise: recordings as the plug-in meets them (implies --held-vowels): most start with "
                          "noise alone, some hold a silence reset on a chunk edge; per-bin levels for the loss")
@@ -417,7 +437,8 @@ def main():
     noises = M.Corpus("noise", corpus_split)
     pool = None
     if args.more_voices:
-        pool = VoicePool(args.split, speech) if args.task == "noise" else EqVoicePool(args.split)
+        pool = (VoicePool(args.split, speech, args.city_share, args.unseen_noises) if args.task == "noise"
+                else EqVoicePool(args.split))
         if args.task == "eq":
             print("voices: %s" % {k: sum(len(c.groups) for c in cs) for k, cs in pool.by_kind.items()}, flush=True)
     out = args.out or os.path.join(CACHE, "%s_%s" % (args.task, args.split))

@@ -205,8 +205,12 @@ WIDER_NOISE_KINDS = NOISE_KINDS + ["typing", "engine"]
 WIDER_NOISE_SHARES = [0.34, 0.05, 0.06, 0.04, 0.08, 0.11, 0.04, 0.10, 0.09, 0.09]
 
 
-def random_noise(rng, length, ambient_corpus, speech_corpus, wider=False, steady_motors=False):
-    kind = rng.choice(WIDER_NOISE_KINDS, p=WIDER_NOISE_SHARES) if wider else rng.choice(NOISE_KINDS, p=NOISE_SHARES)
+def random_noise(rng, length, ambient_corpus, speech_corpus, wider=False, steady_motors=False, only=None):
+    """A noise of a random kind (of `only`, when given), and its kind."""
+    if only is not None:
+        kind = only
+    else:
+        kind = rng.choice(WIDER_NOISE_KINDS, p=WIDER_NOISE_SHARES) if wider else rng.choice(NOISE_KINDS, p=NOISE_SHARES)
     if kind == "typing":
         x = typing(rng, length)
     elif kind == "engine":

@@ -148,5 +148,25 @@ class Screening(unittest.TestCase):
         self.assertLess(V.voiced_share(brown - np.mean(brown), sr), V.VOICED_LIMIT)
 
 
+class SoundCatalogue(unittest.TestCase):
+    """The effects catalogue is read entry by entry from its offset table; a
+    wrong offset would hand the screen a shifted file or another's name."""
+
+    def test_entries_keep_their_names_and_audio(self):
+        import struct
+        import fetch_sfx
+        waves = [wav_bytes(np.full(800, 0.1 * (i + 1)), 8000) for i in range(2)]
+        names = [b'"Horn". License: CC0\0', b'"Saw"\0']
+        bodies = [bytes([len(n)]) + n + w for n, w in zip(names, waves)]
+        table_size = 8 * len(bodies)
+        offsets = [table_size, table_size + len(bodies[0])]
+        table = b"".join(struct.pack("<II", o | 0x80000000, len(b)) for o, b in zip(offsets, bodies))
+        entries = fetch_sfx.catalogue_entries(table + b"".join(bodies))
+        self.assertEqual([n for n, _ in entries], ['"Horn". License: CC0', '"Saw"'])
+        x, sr = sf.read(io.BytesIO(entries[1][1]))
+        self.assertEqual((sr, len(x)), (8000, 800))
+        self.assertAlmostEqual(float(x[0]), 0.2, places=3)
+
+
 if __name__ == "__main__":
     unittest.main()
