@@ -75,7 +75,8 @@ double threadCpuSeconds() noexcept
 // (1.33 ms), in CPU time of the processing thread: the worst block, the median
 // of the blocks that ran a frame (the slowest sixteenth) and the median block;
 // and the worst block in wall-clock time, which on a shared machine also
-// counts the time other processes held the core.
+// counts the time other processes held the core. worst_block_index tells a
+// cold start (block 32 runs the first frame) from a stray slow block.
 void worstBlock (benchmark::State& state, int channels, bool linked)
 {
     juce::ScopedJuceInitialiser_GUI juceRuntime;
@@ -90,6 +91,7 @@ void worstBlock (benchmark::State& state, int channels, bool linked)
     juce::MidiBuffer midi;
     std::vector<double> seconds ((size_t) blocks);
     double worst = 0.0, frameMedian = 0.0, median = 0.0, worstWall = 0.0;
+    int worstIndex = -1;
     for (auto _ : state)
     {
         for (int b = 0; b < blocks; ++b)
@@ -100,6 +102,11 @@ void worstBlock (benchmark::State& state, int channels, bool linked)
             const double cpuStart = threadCpuSeconds();
             processor.processBlock (block, midi);
             seconds[(size_t) b] = threadCpuSeconds() - cpuStart;
+            if (seconds[(size_t) b] > worst)
+            {
+                worst = seconds[(size_t) b];
+                worstIndex = b;
+            }
             worstWall = std::max (worstWall, std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count());
             benchmark::DoNotOptimize (block.getReadPointer (0));
         }
@@ -109,6 +116,7 @@ void worstBlock (benchmark::State& state, int channels, bool linked)
         median = seconds[(size_t) blocks / 2];
     }
     state.counters["worst_pct"] = 100.0 * worst / periodSeconds;
+    state.counters["worst_block_index"] = worstIndex;
     state.counters["frame_block_pct"] = 100.0 * frameMedian / periodSeconds;
     state.counters["median_pct"] = 100.0 * median / periodSeconds;
     state.counters["worst_wall_pct"] = 100.0 * worstWall / periodSeconds;

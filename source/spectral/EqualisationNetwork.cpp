@@ -27,11 +27,13 @@ bool EqualisationNetwork::process (const float* magnitudes, const ProcessingSett
     {
         silentFrameCount = silentFrameLimit;
         recurrentState.fill (0.0f);
+        modelRanLastFrame = false;
         return false;
     }
 
     float* outputs[] { bandOutput.data(), gru1StateOutput.data(), gru2StateOutput.data() };
     model->predict (modelInputs().data(), outputs);
+    modelRanLastFrame = true;
 
     std::copy (gru1StateOutput.begin(), gru1StateOutput.end(), recurrentState.begin() + gru2Units);
     std::copy (gru2StateOutput.begin(), gru2StateOutput.end(), recurrentState.begin());
@@ -60,4 +62,5 @@ std::array<const float*, 3> EqualisationNetwork::modelInputs() const noexcept
 void EqualisationNetwork::reset() noexcept
 {
     recurrentState.fill (0.0f);
+    modelRanLastFrame = false;
 }

@@ -30,6 +30,16 @@ public:
     // process() gives the same result with or without it.
     void prepareNextFrame() noexcept;
 
+    // Before a frame: when the model did not run on the last one (after a
+    // reset, in digital silence), brings part of its weights into the cache
+    // (see nn::Model::warmWeights). While it runs every frame its weights stay
+    // cached, and warming them anyway would cost a fifth of the throughput.
+    void warmWeightsIfIdle (int part, int parts) noexcept
+    {
+        if (! modelRanLastFrame)
+            model->warmWeights (part, parts);
+    }
+
     // Clears the recurrent state.
     void reset() noexcept;
 
@@ -44,6 +54,8 @@ public:
 private:
     // The recurrent state (non-finite values as 0) into the model's state inputs.
     void loadStateInputs() noexcept;
+
+    bool modelRanLastFrame = false;
     // The model's inputs, in its order.
     std::array<const float*, 3> modelInputs() const noexcept;
 

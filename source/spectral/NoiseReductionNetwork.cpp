@@ -55,11 +55,13 @@ void NoiseReductionNetwork::process (const float* magnitudes, const ProcessingSe
         recurrentState.fill (0.0f);
         speechActivity = 0.0f;
         rawCurve.fill (0.0f);
+        modelRanLastFrame = false;
         return;
     }
 
     float* outputs[] { bandOutput.data(), gru1StateOutput.data(), gru2StateOutput.data(), speechPresence.data() };
     model->predict (modelInputs().data(), outputs);
+    modelRanLastFrame = true;
 
     std::copy (gru1StateOutput.begin(), gru1StateOutput.end(), recurrentState.begin() + gru2Units);
     std::copy (gru2StateOutput.begin(), gru2StateOutput.end(), recurrentState.begin());
@@ -96,4 +98,5 @@ void NoiseReductionNetwork::reset() noexcept
 {
     recurrentState.fill (0.0f);
     featureHistory.clear();
+    modelRanLastFrame = false;
 }

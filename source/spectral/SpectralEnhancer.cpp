@@ -53,6 +53,10 @@ void SpectralEnhancer::pushSample (float sample) noexcept
         completeDeferredAnalysis();
     else if (inputFill == networkPrecomputeFill)
         precomputeNetworks();
+
+    if (inputFill >= weightWarmingFill && inputFill < frameLength
+        && (inputFill - weightWarmingFill) % weightWarmingSpacing == 0)
+        warmNetworkWeights ((inputFill - weightWarmingFill) / weightWarmingSpacing);
 }
 
 float SpectralEnhancer::pullSample() noexcept
@@ -136,6 +140,16 @@ void SpectralEnhancer::precomputeNetworks() noexcept
         noiseReductionNetwork.prepareNextFrame();
     if (equalisationPathRuns (*settings, linked))
         equalisationNetwork.prepareNextFrame();
+}
+
+void SpectralEnhancer::warmNetworkWeights (int part) noexcept
+{
+    if (settings == nullptr)
+        return;
+    if (noiseReductionPathRuns (*settings, linked))
+        noiseReductionNetwork.warmWeightsIfIdle (part, weightWarmingParts);
+    if (equalisationPathRuns (*settings, linked))
+        equalisationNetwork.warmWeightsIfIdle (part, weightWarmingParts);
 }
 
 void SpectralEnhancer::completeDeferredAnalysis() noexcept

@@ -87,6 +87,7 @@ private:
     void analyseFrame (const float* frameSamples) noexcept;
     void completeDeferredAnalysis() noexcept;
     void precomputeNetworks() noexcept;
+    void warmNetworkWeights (int part) noexcept;
     void runNoiseReductionPath() noexcept;
     void runEqualisationPath() noexcept;
     void applyGainsToDelayedFrame (int framesBack) noexcept;
@@ -119,6 +120,14 @@ private:
     // Likewise the networks' recurrent products for the next frame, which
     // need only their state, run a quarter of a hop after a frame.
     static constexpr int networkPrecomputeFill = hopLength + hopLength / 4;
+    // And in the half hop before a frame whose networks did not run on the
+    // last one (the start of playback, digital silence), their weights are
+    // read into the cache in parts, one every 64 samples: otherwise the
+    // frame's block waits for all of them to stream from memory.
+    static constexpr int weightWarmingParts = 8;
+    static constexpr int weightWarmingSpacing = 64;
+    static constexpr int weightWarmingFill = frameLength - weightWarmingParts * weightWarmingSpacing;
+    static_assert (weightWarmingFill > networkPrecomputeFill, "warm after the precomputation, close to the frame");
 
     // The newest analysed frame; the networks read bins 0..393 of frameMagnitudes.
     // Phases are kept as unit phasors (see SpectralPhasor).

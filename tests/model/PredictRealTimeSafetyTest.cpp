@@ -86,6 +86,29 @@ TEST (PredictRealTimeSafety, ShippedModelsPredictWithoutAllocating)
     }
 }
 
+// Warming reads every weight line of a share: out of its ranges a sanitizer
+// sees it, and it must neither allocate nor disturb what predict() gives.
+TEST (PredictRealTimeSafety, WarmingTheWeightsReadsOnlyAndAllocatesNothing)
+{
+    for (const auto& document : { noiseReductionReplica (3), equalisationReplica (4) })
+    {
+        const auto model = loadQuietly (document.dump());
+        std::vector<std::vector<float>> inputs;
+        for (size_t i = 0; i < model->inputShapes().size(); ++i)
+            inputs.push_back (reference::randomValues (size_t (model->inputShapes()[i].size()), 90 + std::uint32_t (i)));
+        const auto before = predictOnce (*model, inputs);
+
+        ScopedAllocationCount counter;
+        for (const int parts : { 1, 3, 8, 100000 })
+            for (int part = -1; part <= parts; ++part) // out-of-range parts do nothing
+                model->warmWeights (part, parts);
+        model->warmWeights (0, 0);
+        EXPECT_EQ (counter.count(), 0) << model->name();
+
+        EXPECT_EQ (predictOnce (*model, inputs), before) << model->name();
+    }
+}
+
 TEST (PredictRealTimeSafety, PredictIsNoexcept)
 {
     nn::Model* model = nullptr;

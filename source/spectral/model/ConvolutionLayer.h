@@ -48,6 +48,12 @@ public:
 
     void run (const Workspace& workspace) const noexcept override;
 
+    void listWeights (std::vector<WeightRange>& ranges) const override
+    {
+        for (const auto& phase : phases)
+            phase.weights.listWeights (ranges);
+    }
+
 private:
     // Output steps t = q * upSampling + residue read source steps
     // q + firstStep ... q + firstStep + taps - 1; each phase has its kernel

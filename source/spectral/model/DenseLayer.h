@@ -16,6 +16,7 @@ public:
                 int inputOffset, int outputOffset);
 
     void run (const Workspace& workspace) const noexcept override;
+    void listWeights (std::vector<WeightRange>& ranges) const override { weights.listWeights (ranges); }
 
 private:
     int rows;

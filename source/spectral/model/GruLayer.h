@@ -50,6 +50,13 @@ public:
     // the initial state is then bit for bit the same, and computes it otherwise.
     void precompute (const Workspace& workspace) const noexcept override;
 
+    void listWeights (std::vector<WeightRange>& ranges) const override
+    {
+        inputWeights.listWeights (ranges);
+        recurrentWeights.listWeights (ranges);
+        recurrentCandidate.listWeights (ranges);
+    }
+
 private:
     void step (const Workspace& workspace, const float* x, float* state, bool first) const noexcept;
     void recurrentProduct (const Workspace& workspace, const float* state, float* gates) const noexcept;

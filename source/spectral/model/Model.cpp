@@ -6,6 +6,8 @@
 #include "spectral/model/Operation.h"
 #include "spectral/model/kernels/KernelDispatch.h"
 #include <new>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <algorithm>
 #include <chrono>
@@ -132,6 +134,10 @@ public:
         }
         log ("Model '" + model->modelName + "' built: " + std::to_string (model->operations.size()) + " operations, "
              + std::to_string (model->parameters) + " weights, " + kernels.name + " kernels, in " + buildTime.elapsed());
+        for (const auto& operation : model->operations)
+            operation->listWeights (model->weightRanges);
+        for (const auto& range : model->weightRanges)
+            model->weightFloats += range.floats;
         model->workspaceFloats = plan.floatCount();
         model->indexScratchCount = plan.indexScratchCount();
         return std::move (model);
@@ -477,6 +483,34 @@ void Model::predict (const float* const* inputs, float* const* outputs) noexcept
 
     for (size_t i = 0; i < definition.outputOffsets.size(); ++i)
         std::copy_n (workspace.at (definition.outputOffsets[i]), definition.outputShapeList[i].size(), outputs[i]);
+}
+
+void Model::warmWeights (int part, int parts) noexcept
+{
+    if (parts <= 0 || part < 0 || part >= parts)
+        return;
+    constexpr std::size_t lineFloats = 64 / sizeof (float);
+    const std::size_t total = shared->weightFloats;
+    const std::size_t begin = total * (std::size_t) part / (std::size_t) parts;
+    const std::size_t end = total * (std::size_t) (part + 1) / (std::size_t) parts;
+
+    // Independent reads joined by a one-cycle OR, so many lines are in flight at once.
+    std::uint32_t bits = 0;
+    std::size_t rangeStart = 0;
+    for (const auto& range : shared->weightRanges)
+    {
+        const std::size_t from = std::max (begin, rangeStart), to = std::min (end, rangeStart + range.floats);
+        for (std::size_t i = from; i < to; i += lineFloats)
+        {
+            std::uint32_t word;
+            std::memcpy (&word, range.data + (i - rangeStart), sizeof word);
+            bits |= word;
+        }
+        rangeStart += range.floats;
+        if (rangeStart >= end)
+            break;
+    }
+    warmBits = bits;
 }
 
 void Model::precompute (const float* const* inputs) noexcept

@@ -3,6 +3,7 @@
 #include "spectral/model/ModelLoadError.h"
 #include "spectral/model/TensorShape.h"
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@ namespace nn
 class Operation;
 struct KernelSet;
 struct Workspace;
+struct WeightRange;
 
 // A network read from a model file in the frugally-deep JSON format (Keras 2
 // style functional graph, channels last), split in two:
@@ -70,6 +72,8 @@ private:
     const KernelSet* kernelSet = nullptr;
 
     std::vector<std::unique_ptr<const Operation>> operations; // in evaluation order
+    std::vector<WeightRange> weightRanges;                    // what the operations stream
+    std::size_t weightFloats = 0;
     std::vector<int> inputOffsets, outputOffsets;
     int workspaceFloats = 0, indexScratchCount = 0;
 };
@@ -112,6 +116,12 @@ public:
     // saves the work where a state is bit for bit the one given here.
     void precompute (const float* const* inputs) noexcept;
 
+    // Reads one float of every cache line in part `part` of `parts` of the
+    // weights (in equal shares), so that a predict() soon after finds them in
+    // the cache. Weights other instances or processes pushed out to memory
+    // would otherwise all stream from it inside the one call that must be quick.
+    void warmWeights (int part, int parts) noexcept;
+
 private:
     // The instance's workspace with the inputs copied in.
     Workspace workspaceWith (const float* const* inputs) noexcept;
@@ -124,6 +134,7 @@ private:
     std::shared_ptr<const ModelDefinition> shared;
     std::unique_ptr<float[], AlignedDelete> arena; // zeroed once: padding borders stay zero
     std::vector<int> indexScratch;
+    std::uint32_t warmBits = 0; // keeps the warming reads
 };
 
 } // namespace nn

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <Eigen/Core>
+#include <cstddef>
+#include <vector>
 
 namespace nn
 {
@@ -13,6 +15,13 @@ struct Workspace
     int* indices = nullptr;
 
     float* at (int offset) const noexcept { return arena + offset; }
+};
+
+// A stretch of weights an operation reads (see Model::warmWeights).
+struct WeightRange
+{
+    const float* data = nullptr;
+    std::size_t floats = 0;
 };
 
 // One step of a loaded network. It holds its weights (shared by every
@@ -29,6 +38,9 @@ public:
     // of it (see Model::precompute). run() must give the same result whether
     // or not this ran, and whatever the inputs were meanwhile.
     virtual void precompute (const Workspace&) const noexcept {}
+
+    // Appends the weights run() and precompute() stream (small vectors may be left out).
+    virtual void listWeights (std::vector<WeightRange>&) const {}
 };
 
 using ConstVectorMap = Eigen::Map<const Eigen::VectorXf>;

@@ -22,7 +22,8 @@ PackedMatrix::PackedMatrix (const float* rowMajor, int rows, int cols, const flo
     packed.vectorFloats = v;
     packed.panelFloats = panelVectors * v;
 
-    storage = allocate (std::size_t (rows) * std::size_t (paddedCols));
+    storedFloats = std::size_t (rows) * std::size_t (paddedCols);
+    storage = allocate (storedFloats);
     float* destination = storage.get();
     for (int first = 0; first < cols; first += packed.panelFloats)
     {
@@ -35,7 +36,8 @@ PackedMatrix::PackedMatrix (const float* rowMajor, int rows, int cols, const flo
 
     if (bias != nullptr)
     {
-        biasStorage = allocate (std::size_t (paddedCols));
+        biasFloats = std::size_t (paddedCols);
+        biasStorage = allocate (biasFloats);
         std::copy_n (bias, cols, biasStorage.get());
         packed.bias = biasStorage.get();
     }

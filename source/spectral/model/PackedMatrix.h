@@ -1,9 +1,11 @@
 #pragma once
 
+#include "spectral/model/Operation.h"
 #include "spectral/model/kernels/KernelSet.h"
 #include <cstddef>
 #include <memory>
 #include <new>
+#include <vector>
 
 namespace nn
 {
@@ -21,6 +23,14 @@ public:
 
     const PackedMatrixView& view() const noexcept { return packed; }
 
+    void listWeights (std::vector<WeightRange>& ranges) const
+    {
+        if (storedFloats > 0)
+            ranges.push_back ({ storage.get(), storedFloats });
+        if (biasFloats > 0)
+            ranges.push_back ({ biasStorage.get(), biasFloats });
+    }
+
 private:
     struct AlignedDelete
     {
@@ -30,6 +40,7 @@ private:
 
     std::unique_ptr<float[], AlignedDelete> storage, biasStorage;
     PackedMatrixView packed;
+    std::size_t storedFloats = 0, biasFloats = 0;
 };
 
 } // namespace nn
