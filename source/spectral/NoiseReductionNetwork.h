@@ -43,6 +43,9 @@ public:
             model->warmWeights (part, parts);
     }
 
+    // A frame on which its module was switched off: the model did not run.
+    void skipFrame() noexcept { modelRanLastFrame = false; }
+
     // Clears the recurrent state and the feature history.
     void reset() noexcept;
 

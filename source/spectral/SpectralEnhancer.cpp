@@ -190,7 +190,10 @@ void SpectralEnhancer::analyseFrame (const float* frameSamples) noexcept
 void SpectralEnhancer::runNoiseReductionPath() noexcept
 {
     if (settings == nullptr || ! noiseReductionPathRuns (*settings, linked))
+    {
+        noiseReductionNetwork.skipFrame();
         return;
+    }
 
     GainCurves::Curve rawCurve;
     noiseReductionNetwork.process (frameMagnitudes.data(), *settings,
@@ -201,7 +204,10 @@ void SpectralEnhancer::runNoiseReductionPath() noexcept
 void SpectralEnhancer::runEqualisationPath() noexcept
 {
     if (settings == nullptr || ! equalisationPathRuns (*settings, linked))
+    {
+        equalisationNetwork.skipFrame();
         return;
+    }
 
     GainCurves::Curve rawCurve;
     if (equalisationNetwork.process (frameMagnitudes.data(), *settings, rawCurve))
