@@ -68,10 +68,15 @@ CHARACTER_FACTORS = (0.85, 1.25)
 HIGH_SNR_DB = 15.0
 
 
+def noisy_rows(ev):
+    """Per-sequence figures at strong of the sequences that had noise."""
+    return [r for r in ev[0.9]["each"] if "sdr_gain_db" in r]
+
+
 def subgroup_figures(ev, examples):
     """At strong: mean SI-SDR improvement on the character voices, and the
     mean of the worst tenth of improvements at high input SNR."""
-    rows = [r for r in ev[0.9]["each"] if "sdr_gain_db" in r]
+    rows = noisy_rows(ev)
     low, high = CHARACTER_FACTORS
     character = [r["sdr_gain_db"] for r in rows
                  if not low < examples[r["index"]].get("speed", 1.0) < high]
@@ -84,7 +89,7 @@ def subgroup_figures(ev, examples):
 def unseen_figures(ev):
     """At strong, on the unseen-noise set: the mean SI-SDR improvement of the
     noisy sequences, and its mean over those at high input SNR."""
-    rows = [r for r in ev[0.9]["each"] if "sdr_gain_db" in r]
+    rows = noisy_rows(ev)
     loud = [r["sdr_gain_db"] for r in rows if r["in_db"] >= HIGH_SNR_DB]
     return {"unseen_gain_db": float(np.mean([r["sdr_gain_db"] for r in rows])) if rows else 0.0,
             "unseen_high_snr_gain_db": float(np.mean(loud)) if loud else 0.0}

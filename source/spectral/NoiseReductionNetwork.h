@@ -66,12 +66,11 @@ public:
 private:
     // The recurrent state (non-finite values as 0) into the model's state inputs.
     void loadStateInputs() noexcept;
-
-    bool modelRanLastFrame = false;
     // The model's inputs, in its order.
     std::array<const float*, 4> modelInputs() const noexcept;
 
     std::unique_ptr<nn::Model> model;
+    bool modelRanLastFrame = false; // false after a reset, a silent frame or a frame switched off
     std::array<float, 3 * BandFeatures::numBands> featureInput {};
     float strengthInput = 0.5f;
     std::array<float, gru1Units> gru1StateInput {};

@@ -71,21 +71,32 @@ def deb_path(pkg):
     return hits[-1]
 
 
-def fetch():
+def download(pkg):
     os.makedirs(DEBS, exist_ok=True)
+    if not glob.glob(os.path.join(DEBS, pkg + "_*.deb")):
+        run(["apt-get", "download", pkg], cwd=DEBS)
+
+
+def unpack(pkg):
+    """The package's files under UNPACKED/pkg (downloaded first if need be)."""
+    dest = os.path.join(UNPACKED, pkg)
+    if not os.path.isdir(dest):
+        download(pkg)
+        # dpkg -x makes only the last folder; unpack beside the final
+        # name so that an interrupted unpack is never taken for a whole one
+        os.makedirs(UNPACKED, exist_ok=True)
+        partial = dest + ".partial"
+        subprocess.run(["rm", "-rf", partial], check=True)
+        run(["dpkg", "-x", deb_path(pkg), partial])
+        os.rename(partial, dest)
+    return dest
+
+
+def fetch():
     for pkg in SPEECH_PACKAGES + [NOISE_PACKAGE]:
-        if not glob.glob(os.path.join(DEBS, pkg + "_*.deb")):
-            run(["apt-get", "download", pkg], cwd=DEBS)
+        download(pkg)
     for pkg in SPEECH_PACKAGES:
-        dest = os.path.join(UNPACKED, pkg)
-        if not os.path.isdir(dest):
-            # dpkg -x makes only the last folder; unpack beside the final
-            # name so that an interrupted unpack is never taken for a whole one
-            os.makedirs(UNPACKED, exist_ok=True)
-            partial = dest + ".partial"
-            subprocess.run(["rm", "-rf", partial], check=True)
-            run(["dpkg", "-x", deb_path(pkg), partial])
-            os.rename(partial, dest)
+        unpack(pkg)
     dest = os.path.join(UNPACKED, NOISE_PACKAGE)
     if not os.path.isdir(os.path.join(dest, "audio", "ambient")):
         os.makedirs(dest, exist_ok=True)

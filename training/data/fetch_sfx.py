@@ -20,7 +20,6 @@ import hashlib
 import os
 import re
 import struct
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -38,20 +37,6 @@ FIELDS = ["file", "package", "version", "sha256", "kind", "speaker", "split", "v
 # Animal calls and a crowd's "oooh" are voiced like speech; as with the
 # environmental clips, they are left out rather than taught as noise.
 VOICED_EFFECTS = re.compile(r"^\"(Sheep|Cow|Horse|Tropical: Lion roar|Tropical: Monkeys|Oooh sound)\"")
-
-
-def unpack(pkg):
-    dest = os.path.join(fd.UNPACKED, pkg)
-    if os.path.isdir(dest):
-        return dest
-    os.makedirs(fd.DEBS, exist_ok=True)
-    if not glob.glob(os.path.join(fd.DEBS, pkg + "_*.deb")):
-        fd.run(["apt-get", "download", pkg], cwd=fd.DEBS)
-    partial = dest + ".partial"
-    subprocess.run(["rm", "-rf", partial], check=True)
-    fd.run(["dpkg", "-x", fd.deb_path(pkg), partial])
-    os.rename(partial, dest)
-    return dest
 
 
 def catalogue_entries(data):
@@ -89,7 +74,7 @@ def main():
     rows = []
     for kind, pkg, jobs, split in (("noises_city", CITY_PACKAGE, city_jobs, "train"),
                                    ("noises_unseen", SFX_PACKAGE, sfx_jobs, "val")):
-        root = unpack(pkg)
+        root = fd.unpack(pkg)
         version = fd.package_version(pkg)
         packer = fv.Packer(kind)
         for file, group, description, data in jobs(root):
@@ -100,8 +85,8 @@ def main():
             else:
                 try:
                     figures, verdict, x = fv.examine(kind, data)
-                except Exception as e:  # an entry we cannot decode is left out
-                    figures, verdict, x = {}, "unusable: %s" % e, None
+                except Exception:  # an entry we cannot decode is left out (the error names an address)
+                    figures, verdict, x = {}, "unusable: cannot be decoded", None
             row.update(figures, verdict=verdict)
             rows.append(row)
             if x is not None:
