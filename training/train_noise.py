@@ -62,6 +62,7 @@ FEATURE_FLOOR = -13.0
 SILENT_FRAME_LIMIT = 10
 NOISE_ONLY_SNR = 1e-4     # frame speech power under noise power by 40 dB or more
 SDR_CEILING_DB = 40.0
+LOUD_VOICE_SNR = 10 ** 1.5  # 15 dB: where the test set found voices taken for noise
 ARRAYS = ("feats", "atten", "presence", "speech_levels", "noise_levels", "reset_step")
 
 
@@ -207,7 +208,12 @@ def chunk_losses(birds, speech_p, chunk, weights):
     s_tot, n_tot = (ps.sum(-1) * active).sum(1), (pn.sum(-1) * active).sum(1)
     has_speech = (s_tot > 1e-3 * n_tot) & (s_tot > 0)
     sdr = si_sdr_db(ps, pn, a, active)
-    sdr_term = -(sdr * has_speech).sum() / max(int(has_speech.sum()), 1) / 10.0
+    # Loud voices count more: late in a schedule the network learnt to trade
+    # a little of a clear voice for noise removal elsewhere, and on unfamiliar
+    # voices at high SNR that trade became audible damage.
+    loud = (s_tot >= LOUD_VOICE_SNR * n_tot).double()
+    share = has_speech.double() * (1.0 + weights.get("loud_voice", 0.0) * loud)
+    sdr_term = -(sdr * share).sum() / torch.clamp(share.sum(), min=1.0) / 10.0
 
     out = birds[..., FIRST_USED_BAND:]
     b = bound.view(-1, 1, 1)
@@ -445,6 +451,8 @@ def parse_arguments(argv=None):
     ap.add_argument("--pause-db-weight", type=float, default=0.5,
                     help="weight of the pause noise left above the bound, in tens of dB")
     ap.add_argument("--log-weight", type=float, default=0.1)
+    ap.add_argument("--loud-voice-weight", type=float, default=0.0,
+                    help="extra weight of the SI-SDR term in chunks at 15 dB input SNR or more")
     ap.add_argument("--presence-weight", type=float, default=0.5)
     ap.add_argument("--shards", default="noise_long_train*")
     ap.add_argument("--val-shards", default="noise_long_val")
@@ -462,7 +470,7 @@ def parse_arguments(argv=None):
 
 def loss_weights(args):
     return {"sdr": args.sdr_weight, "pause": args.pause_weight, "pause_db": args.pause_db_weight,
-            "log": args.log_weight,
+            "log": args.log_weight, "loud_voice": args.loud_voice_weight,
             "presence": args.presence_weight}
 
 
