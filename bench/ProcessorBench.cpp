@@ -2,6 +2,7 @@
 // seconds of audio one second of CPU processes) at 48 kHz, 512-sample blocks;
 // the worst 64-sample block as a share of its period; and instance creation.
 #include "processor/VocalixAudioProcessor.h"
+#include "spectral/SpectralEnhancer.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
@@ -72,11 +73,35 @@ double threadCpuSeconds() noexcept
 // At 64-sample blocks the networks of a frame run inside one block every
 // 1024 samples, so that block sets the deadline a host must meet. Each
 // iteration processes 10 s and reports, as percentages of the block period
-// (1.33 ms), in CPU time of the processing thread: the worst block, the median
-// of the blocks that ran a frame (the slowest sixteenth) and the median block;
-// and the worst block in wall-clock time, which on a shared machine also
-// counts the time other processes held the core. worst_block_index tells a
-// cold start (block 32 runs the first frame) from a stray slow block.
+// (1.33 ms), in CPU time of the processing thread:
+//   worst_frame_block_pct  the worst block that ran a frame's networks;
+//   frame_block_pct / frame_block_p99_pct  their median and 99th percentile;
+//   worst_other_block_pct  the worst block that ran no frame: on a shared
+//                          machine a stray value here is time the VM lost
+//                          (steal counts as thread CPU time), not our work;
+//   worst_pct, worst_block_index  the worst block of all (block 32 runs the
+//                          first frame after prepareToPlay);
+//   median_pct, worst_wall_pct  the median block, and the worst in wall-clock time.
+bool runsAFrame (int blockIndex, int blockSize) noexcept
+{
+    // A frame completes at the push of sample frameLength + k * hopLength.
+    const int firstSample = blockIndex * blockSize;
+    const int lastSample = firstSample + blockSize - 1;
+    const auto framesBefore = [] (int sample)
+    {
+        return sample < SpectralEnhancer::frameLength ? 0 : 1 + (sample - SpectralEnhancer::frameLength) / SpectralEnhancer::hopLength;
+    };
+    return framesBefore (lastSample) > (firstSample == 0 ? 0 : framesBefore (firstSample - 1));
+}
+
+double percentile (std::vector<double> values, double fraction)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort (values.begin(), values.end());
+    return values[std::min (values.size() - 1, (size_t) (fraction * (double) values.size()))];
+}
+
 void worstBlock (benchmark::State& state, int channels, bool linked)
 {
     juce::ScopedJuceInitialiser_GUI juceRuntime;
@@ -89,11 +114,12 @@ void worstBlock (benchmark::State& state, int channels, bool linked)
 
     juce::AudioBuffer<float> block (channels, blockSize);
     juce::MidiBuffer midi;
-    std::vector<double> seconds ((size_t) blocks);
-    double worst = 0.0, frameMedian = 0.0, median = 0.0, worstWall = 0.0;
-    int worstIndex = -1;
+    std::vector<double> seconds ((size_t) blocks), allBlocks, frameBlocks, otherBlocks;
+    double worst = 0.0, worstWall = 0.0;
+    int streamBlocks = 0, worstIndex = -1;
     for (auto _ : state)
     {
+        // The iterations continue one stream: only the first starts cold.
         for (int b = 0; b < blocks; ++b)
         {
             for (int c = 0; c < channels; ++c)
@@ -102,24 +128,30 @@ void worstBlock (benchmark::State& state, int channels, bool linked)
             const double cpuStart = threadCpuSeconds();
             processor.processBlock (block, midi);
             seconds[(size_t) b] = threadCpuSeconds() - cpuStart;
-            if (seconds[(size_t) b] > worst)
-            {
-                worst = seconds[(size_t) b];
-                worstIndex = b;
-            }
             worstWall = std::max (worstWall, std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count());
             benchmark::DoNotOptimize (block.getReadPointer (0));
         }
-        std::sort (seconds.begin(), seconds.end());
-        worst = std::max (worst, seconds.back());
-        frameMedian = seconds[(size_t) blocks - (size_t) blocks / 32];
-        median = seconds[(size_t) blocks / 2];
+        for (int b = 0; b < blocks; ++b, ++streamBlocks)
+        {
+            const double s = seconds[(size_t) b];
+            if (s > worst)
+            {
+                worst = s;
+                worstIndex = streamBlocks;
+            }
+            allBlocks.push_back (s);
+            (runsAFrame (streamBlocks, blockSize) ? frameBlocks : otherBlocks).push_back (s);
+        }
     }
-    state.counters["worst_pct"] = 100.0 * worst / periodSeconds;
+    const auto pct = [periodSeconds] (double s) { return 100.0 * s / periodSeconds; };
+    state.counters["worst_frame_block_pct"] = pct (percentile (frameBlocks, 1.0));
+    state.counters["frame_block_pct"] = pct (percentile (frameBlocks, 0.5));
+    state.counters["frame_block_p99_pct"] = pct (percentile (frameBlocks, 0.99));
+    state.counters["worst_other_block_pct"] = pct (percentile (otherBlocks, 1.0));
+    state.counters["worst_pct"] = pct (worst);
     state.counters["worst_block_index"] = worstIndex;
-    state.counters["frame_block_pct"] = 100.0 * frameMedian / periodSeconds;
-    state.counters["median_pct"] = 100.0 * median / periodSeconds;
-    state.counters["worst_wall_pct"] = 100.0 * worstWall / periodSeconds;
+    state.counters["median_pct"] = pct (percentile (allBlocks, 0.5));
+    state.counters["worst_wall_pct"] = pct (worstWall);
 }
 
 // Instance creation as a host sees it on scan, insert and project load. The
