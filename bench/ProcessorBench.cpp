@@ -79,8 +79,9 @@ double threadCpuSeconds() noexcept
 //   worst_other_block_pct  the worst block that ran no frame: on a shared
 //                          machine a stray value here is time the VM lost
 //                          (steal counts as thread CPU time), not our work;
-//   worst_pct, worst_block_index  the worst block of all (block 32 runs the
-//                          first frame after prepareToPlay);
+//   first_frame_pct        the block that runs the first frame after
+//                          prepareToPlay (block 32), with every cache cold;
+//   worst_pct, worst_block_index  the worst block of all;
 //   median_pct, worst_wall_pct  the median block, and the worst in wall-clock time.
 bool runsAFrame (int blockIndex, int blockSize) noexcept
 {
@@ -144,6 +145,7 @@ void worstBlock (benchmark::State& state, int channels, bool linked)
         }
     }
     const auto pct = [periodSeconds] (double s) { return 100.0 * s / periodSeconds; };
+    state.counters["first_frame_pct"] = pct (allBlocks[SpectralEnhancer::frameLength / blockSize]);
     state.counters["worst_frame_block_pct"] = pct (percentile (frameBlocks, 1.0));
     state.counters["frame_block_pct"] = pct (percentile (frameBlocks, 0.5));
     state.counters["frame_block_p99_pct"] = pct (percentile (frameBlocks, 0.99));
