@@ -321,7 +321,8 @@ def bin_levels(mag):
     return np.maximum(levels, F.BIN_LEVEL_FLOOR).astype(np.float32)
 
 
-def eq_example(rng, speech, noises, variation=False, flat_share=0.15, rows=T, pool=None, lean_share=0.0):
+def eq_example(rng, speech, noises, variation=False, flat_share=0.15, rows=T, pool=None, lean_share=0.0,
+               coloured_floor=0.0):
     """pool (an EqVoicePool): the voice comes from many speakers, a band-limited
     one gets a `limit` (first band without a target), and a sequence without
     added noise gets a floor 55-75 dB under the speech, as real clean
@@ -365,6 +366,12 @@ def eq_example(rng, speech, noises, variation=False, flat_share=0.15, rows=T, po
         meta["noise"], meta["snr_db"] = "floor", round(snr, 1)
     else:
         n = np.zeros_like(c)
+    # A microphone colours the room and the noise it picks up as it colours
+    # the voice; only noise added after it (electrical, a mix) escapes.
+    if coloured_floor > 0 and meta.get("noise") and rng.random() < coloured_floor:
+        n = M.apply_response(n, resp)
+        n = n * np.sqrt(M.active_power(c) / max(M.active_power(n), 1e-30) / 10 ** (meta["snr_db"] / 10))
+        meta["noise_coloured"] = True
     peak = np.max(np.abs(c + n))
     if peak > 0.99:
         s, c, n = s * 0.99 / peak, c * 0.99 / peak, n * 0.99 / peak
@@ -400,6 +407,9 @@ def main():
     ap.add_argument("--out", default=None)
     ap.add_argument("--speaker-variation", action="store_true",
                     help="eq: vary each clean voice by a mild random response first; a quarter left uncoloured")
+    ap.add_argument("--coloured-floor", type=float, default=0.0, metavar="SHARE",
+                    help="eq: this share of the sequences with noise or a floor get it through the voice's "
+                         "colouration, as a microphone passes the room's noise")
     ap.add_argument("--lean-share", type=float, default=0.0, metavar="SHARE",
                     help="eq: this share of the coloured voices also loses its bass to a low cut at 80-400 Hz")
     ap.add_argument("--wider", action="store_true",
@@ -457,7 +467,8 @@ def main():
         else:
             *arrays, meta = eq_example(rng, speech, noises, variation=args.speaker_variation,
                                        flat_share=0.25 if args.speaker_variation else 0.15,
-                                       rows=args.frames or T, pool=pool, lean_share=args.lean_share)
+                                       rows=args.frames or T, pool=pool, lean_share=args.lean_share,
+                                       coloured_floor=args.coloured_floor)
         if cols is None:
             cols = [np.zeros((args.count,) + a.shape, np.float16) for a in arrays]
         for c, a in zip(cols, arrays):
