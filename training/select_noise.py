@@ -141,6 +141,14 @@ def examples_of(patterns):
     return examples
 
 
+def stored_figures(path):
+    """An earlier --json file's figures, per candidate, with the strengths as numbers again."""
+    with open(path) as f:
+        stored = json.load(f)
+    return {candidate: {(k if k == "unseen" else float(k)): v for k, v in ev.items()}
+            for candidate, ev in stored.items()}
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("candidates", nargs="+", help="the shipped network first")
@@ -149,23 +157,30 @@ def main():
     ap.add_argument("--unseen-shards", default="noise_long_sel_unseen", help="empty: leave the clause out")
     ap.add_argument("--unseen-count", type=int, default=300)
     ap.add_argument("--json", default=None, help="also write every figure here, per sequence included")
+    ap.add_argument("--reuse", default=None, metavar="JSON",
+                    help="take the figures of candidates (by path) that an earlier --json file holds, "
+                         "rather than measuring them again; only for files that have not changed since")
     args = ap.parse_args()
     torch.set_num_threads(1)
     val = TN.load(args.val_shards, "val")
     examples = examples_of(args.val_shards)
     unseen = TN.load(args.unseen_shards, "val") if args.unseen_shards else None
     results = []
+    earlier = stored_figures(args.reuse) if args.reuse else {}
     print("| candidate | strength | SI-SDR gain dB | pause NR dB (mean per sequence) | noise removed dB "
           "| clean SI-SDR dB | character voices dB | worst tenth at high SNR dB | unseen noises dB (high SNR) |")
     print("|---|---|---:|---:|---:|---:|---:|---:|---:|")
     for path in args.candidates:
-        net = load_candidate(path)
-        ev = TN.evaluate(net, val, args.count, strengths=TN.STRENGTHS)
-        ev[0.9].update(subgroup_figures(ev, examples))
-        if unseen is not None:
-            ev_unseen = TN.evaluate(net, unseen, args.unseen_count)
-            ev[0.9].update(unseen_figures(ev_unseen))
-            ev["unseen"] = ev_unseen[0.9]
+        if path in earlier:
+            ev = earlier[path]
+        else:
+            net = load_candidate(path)
+            ev = TN.evaluate(net, val, args.count, strengths=TN.STRENGTHS)
+            ev[0.9].update(subgroup_figures(ev, examples))
+            if unseen is not None:
+                ev_unseen = TN.evaluate(net, unseen, args.unseen_count)
+                ev[0.9].update(unseen_figures(ev_unseen))
+                ev["unseen"] = ev_unseen[0.9]
         results.append((path, ev))
         for s, r in ev.items():
             if s == "unseen":
