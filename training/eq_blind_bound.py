@@ -45,7 +45,8 @@ def long_term_power(x):
 
 def band_shape(power):
     """Long-term ln band magnitudes of bands 2..111, their mean removed (levels do not count)."""
-    b = 0.5 * np.log(np.array([power[a:a + w].sum() for a, w in F.BAND_EDGES]))[FIRST_BAND:END_BAND]
+    bands, _ = E.band_powers(power[None])
+    b = 0.5 * np.log(bands[0, FIRST_BAND:END_BAND])
     return b - b.mean()
 
 
@@ -58,9 +59,7 @@ def as_curve(shape):
 
 
 def through_plugin(power, birds):
-    c = E.applied_curve(birds[None].astype(np.float32))[0].astype(np.float64)
-    c = np.concatenate([c, np.repeat(c[-1:], F.NUM_BINS - F.NETWORK_BINS)])
-    return power * np.exp(-2.0 * c)
+    return power * np.exp(-2.0 * E.applied_bin_curve(birds[None])[0].astype(np.float64))
 
 
 def main():

@@ -96,6 +96,12 @@ def applied_curve(birds, bound=FULL_AMOUNT_BOUND, mode=NEUTRAL):
     return c
 
 
+def applied_bin_curve(birds, bound=FULL_AMOUNT_BOUND, mode=NEUTRAL):
+    """applied_curve over all 1025 bins: those above 393 take bin 393's value."""
+    c = applied_curve(birds, bound, mode)
+    return np.concatenate([c, np.repeat(c[..., -1:], F.NUM_BINS - F.NETWORK_BINS, axis=-1)], axis=-1)
+
+
 def load_equaliser(path):
     """A model file, a state_dict, or "zero": a network whose output is zero,
     leaving only what the plug-in's curve does by itself (bins 0 and 1 are
@@ -136,8 +142,7 @@ def applied_powers(net, signals, bound=FULL_AMOUNT_BOUND, mode=NEUTRAL):
         h1, h2 = n1 * keep, n2 * keep
         if t == 0:
             continue  # the first curve applies to the frame before the first
-        curve = np.where(reset[:, None], 0.0, applied_curve(birds.numpy(), bound, mode))
-        curve = np.concatenate([curve, np.repeat(curve[:, -1:], F.NUM_BINS - F.NETWORK_BINS, axis=1)], axis=1)
+        curve = np.where(reset[:, None], 0.0, applied_bin_curve(birds.numpy(), bound, mode))
         p = mag[:, t - 1] ** 2
         in_power += p
         out_power += p * np.exp(-2.0 * curve)

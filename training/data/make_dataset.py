@@ -245,7 +245,7 @@ def noise_example(rng, speech, noises, wider=False, held=False, frames=T, long_f
             n = n / np.sqrt(M.active_power(n)) + n2 / np.sqrt(M.active_power(n2)) * M.db_to_gain(rng.uniform(-12, 0))
             kind += "+" + kind2
         snr = rng.uniform(-5, snr_cap)
-        n = n * np.sqrt(M.active_power(s) / M.active_power(n) / 10 ** (snr / 10))
+        n = M.at_snr(n, s, snr)
         meta["noise"], meta["snr_db"] = kind, round(snr, 1)
     if rng.random() < 0.5:  # the microphone colours speech and noise alike
         resp, desc = M.random_colouration(rng, strength=0.5)
@@ -357,20 +357,19 @@ def eq_example(rng, speech, noises, variation=False, flat_share=0.15, rows=T, po
     if rng.random() < 0.5:
         n, kind = M.random_noise(rng, n48, noises, speech)
         snr = rng.uniform(25, 50)
-        n = n * np.sqrt(M.active_power(c) / M.active_power(n) / 10 ** (snr / 10))
+        n = M.at_snr(n, c, snr)
         meta["noise"], meta["snr_db"] = kind, round(snr, 1)
     elif pool is not None:
         n = M.shaped_noise(rng, n48, -3.0)
         snr = rng.uniform(55, 75)
-        n = n * np.sqrt(M.active_power(c) / M.active_power(n) / 10 ** (snr / 10))
+        n = M.at_snr(n, c, snr)
         meta["noise"], meta["snr_db"] = "floor", round(snr, 1)
     else:
         n = np.zeros_like(c)
     # A microphone colours the room and the noise it picks up as it colours
     # the voice; only noise added after it (electrical, a mix) escapes.
     if coloured_floor > 0 and meta.get("noise") and rng.random() < coloured_floor:
-        n = M.apply_response(n, resp)
-        n = n * np.sqrt(M.active_power(c) / max(M.active_power(n), 1e-30) / 10 ** (meta["snr_db"] / 10))
+        n = M.at_snr(M.apply_response(n, resp), c, meta["snr_db"])
         meta["noise_coloured"] = True
     peak = np.max(np.abs(c + n))
     if peak > 0.99:

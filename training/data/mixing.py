@@ -49,6 +49,11 @@ def active_power(x, frame=480):
     return float(np.mean(p)) + 1e-12
 
 
+def at_snr(noise, reference, snr_db):
+    """noise scaled to lie snr_db under the reference's active power."""
+    return noise * np.sqrt(active_power(reference) / active_power(noise) / 10 ** (snr_db / 10))
+
+
 def speech_sequence(rng, corpus, length, speaker=None):
     """One speaker's utterances strung together with pauses, `length` samples."""
     speaker = speaker or corpus.groups[rng.integers(len(corpus.groups))]
