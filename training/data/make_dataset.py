@@ -174,7 +174,7 @@ def character_factors(rng, higher):
 
 
 def noise_example(rng, speech, noises, wider=False, held=False, frames=T, long_form=False, pool=None,
-                  character=0.0, character_high=(1.25, 1.7), held_character=0.0):
+                  character=0.0, character_high=(1.25, 1.7), held_character=0.0, laughs=0.0):
     """wider: voices varied in speed and timbre, keyboards and motors among
     the noises, and clean speech in 15 % of sequences instead of 10 %.
     held (with wider): a third of the voices hold a vowel, and the motors
@@ -190,13 +190,24 @@ def noise_example(rng, speech, noises, wider=False, held=False, frames=T, long_f
     1.25-1.7 times higher or 0.75-0.85 times), so that a voice unlike any in
     the corpora is still taken for speech.  character_high: the range of the
     higher ones.  held_character: the share of the held vowels held by such a
-    voice (a high voice holding a note is the test voices' hardest case)."""
+    voice (a high voice holding a note is the test voices' hardest case).
+    laughs: the share of voices that laugh once, the character share of them
+    played as character voices (without it no draw is made, so earlier
+    shards stay as they were)."""
     rows = frames + 2
     n48 = render_length(rows) * 160 // 147 + 2048
     source, voice = "speech", speech
     if pool is not None:
         source, voice = pool.draw(rng)
-    if held and rng.random() < 0.33:
+    if laughs and rng.random() < laughs:
+        if character and rng.random() < character:
+            ranges = character_factors(rng, character_high)
+            s, speaker, factor = M.played_faster(rng, lambda n: M.sequence_with_laugh(rng, voice, n), n48, *ranges)
+            meta = {"speaker": speaker, "laugh": True, "speed": factor}
+        else:
+            s, speaker = M.sequence_with_laugh(rng, voice, n48)
+            meta = {"speaker": speaker, "laugh": True}
+    elif held and rng.random() < 0.33:
         if held_character and rng.random() < held_character:
             ranges = character_factors(rng, character_high)
             s, speaker, factor = M.varied_held_vowel_sequence(rng, voice, n48, *ranges)
@@ -429,6 +440,8 @@ def main():
                          "pitch of a child's voice from an adult woman's")
     ap.add_argument("--held-character", type=float, default=0.0, metavar="SHARE",
                     help="noise: this share of the held vowels sung by a character voice (its range as above)")
+    ap.add_argument("--laughs", type=float, default=0.0, metavar="SHARE",
+                    help="noise: this share of the voices laughs once (loud voiced bursts, the pitch falling)")
     ap.add_argument("--city-share", type=float, default=0.0, metavar="SHARE",
                     help="noise, with --more-voices (train split): this share of the background recordings "
                          "are city and industry loops")
@@ -462,7 +475,7 @@ def main():
                                           held=args.held_vowels or args.long, frames=args.frames or T,
                                           long_form=args.long, pool=pool, character=args.character_voices,
                                           character_high=args.character_range,
-                                          held_character=args.held_character)
+                                          held_character=args.held_character, laughs=args.laughs)
         else:
             *arrays, meta = eq_example(rng, speech, noises, variation=args.speaker_variation,
                                        flat_share=0.25 if args.speaker_variation else 0.15,

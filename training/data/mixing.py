@@ -431,6 +431,48 @@ def sequence_with_held_vowel(rng, corpus, length, speaker=None):
     return np.concatenate([s[:at], v, s[at:]])[:length].astype(np.float32), speaker
 
 
+def laugh(rng, corpus, speaker):
+    """A laugh of `speaker`: 3-8 voiced bursts of one of their vowels
+    ("ha ha ha"), four to six a second, each opened by a breath, the pitch
+    and level falling through the laugh.  Read speech holds none, so a
+    network trained only on it may take a loud laugh for a pulsing noise
+    and remove it whole."""
+    bursts = int(rng.integers(3, 9))
+    period = rng.uniform(0.16, 0.25)
+    seconds = bursts * period + 0.2
+    n = int(seconds * RATE)
+    # Slightly over-long, then read along a time axis whose rate falls from
+    # above to below 1: the pitch glides down through the laugh.
+    v = held_vowel(rng, corpus, speaker, seconds * 1.2 + 0.05).astype(np.float64)
+    rate = np.linspace(rng.uniform(1.05, 1.2), rng.uniform(0.85, 0.97), n)
+    read = np.cumsum(rate) - rate[0]
+    v = np.interp(np.minimum(read, len(v) - 1), np.arange(len(v)), v)
+    t = np.arange(n) / RATE
+    voice_env, breath_env = np.zeros(n), np.zeros(n)
+    fall_db = rng.uniform(0.5, 2.0)
+    for k in range(bursts):
+        on, length = k * period, rng.uniform(0.45, 0.7) * period
+        inside = (t >= on) & (t < on + length)
+        phase = (t[inside] - on) / length
+        # a quick rise (about 15 ms) and a longer decay within each burst
+        voice_env[inside] = np.minimum(1.0, (t[inside] - on) / 0.015) * (1 - phase) ** 0.5 * db_to_gain(-fall_db * k)
+        breath = (t >= on - 0.03) & (t < on + 0.02)
+        breath_env[breath] = db_to_gain(-fall_db * k)
+    breath_noise = shaped_noise(rng, n, -1.5).astype(np.float64)
+    breath_noise *= np.sqrt(active_power(v) / active_power(breath_noise)) * db_to_gain(rng.uniform(-18, -8))
+    return (v * voice_env + breath_noise * breath_env).astype(np.float32)
+
+
+def sequence_with_laugh(rng, corpus, length, speaker=None):
+    """speech_sequence with one laugh at about the speech's level or louder,
+    let into it at a random point."""
+    s, speaker = speech_sequence(rng, corpus, length, speaker)
+    v = laugh(rng, corpus, speaker)
+    v *= np.sqrt(active_power(s) / active_power(v)) * db_to_gain(rng.uniform(-3, 9))
+    at = int(rng.integers(0, max(1, length - len(v) // 2)))
+    return np.concatenate([s[:at], v, s[at:]])[:length].astype(np.float32), speaker
+
+
 def varied_held_vowel_sequence(rng, corpus, length, low, high):
     """sequence_with_held_vowel played faster or slower, as
     varied_voice_sequence plays speech: a high voice holding a vowel."""

@@ -58,6 +58,21 @@ class HeldVowel(unittest.TestCase):
             frames = middle[:len(middle) // 480 * 480].reshape(-1, 480)
             self.assertGreater(np.min(np.sqrt(np.mean(frames ** 2, axis=1))), 0.2)
 
+    def test_laugh_is_separate_bursts_falling_in_pitch(self):
+        # Without gaps it would be one more held vowel; without the fall, a
+        # pulsing drone.
+        corpus = ToneCorpus(220.0, seconds=0.5)
+        for seed in range(4):
+            x = M.laugh(np.random.default_rng(seed), corpus, "tone")
+            self.assertTrue(np.all(np.isfinite(x)))
+            level = np.sqrt(np.mean(x[:len(x) // 240 * 240].reshape(-1, 240) ** 2, axis=1))
+            loud = level > 0.25 * level.max()
+            bursts = int(np.sum(loud[1:] & ~loud[:-1]) + loud[0])
+            self.assertTrue(3 <= bursts <= 8, bursts)
+            first, last = np.flatnonzero(loud)[[0, -1]] * 240
+            early, late = x[first:first + 2400], x[last - 2400:last]
+            self.assertGreater(dominant_frequency(early), dominant_frequency(late) * 1.05)
+
     def test_sequence_keeps_its_length(self):
         corpus = ToneCorpus(220.0, seconds=0.5)
         x, speaker = M.sequence_with_held_vowel(np.random.default_rng(9), corpus, 100000)
