@@ -425,10 +425,15 @@ def sequence_with_held_vowel(rng, corpus, length, speaker=None):
     level or louder (up to a shout), let into it at a random point."""
     s, speaker = speech_sequence(rng, corpus, length, speaker)
     seconds = rng.uniform(0.4, 2.5)
-    v = held_vowel(rng, corpus, speaker, seconds)
-    v *= np.sqrt(active_power(s) / active_power(v)) * db_to_gain(rng.uniform(-3, 9))
-    at = int(rng.integers(0, max(1, length - len(v) // 2)))
-    return np.concatenate([s[:at], v, s[at:]])[:length].astype(np.float32), speaker
+    return let_in(rng, s, held_vowel(rng, corpus, speaker, seconds)), speaker
+
+
+def let_in(rng, s, v):
+    """v let into the speech s at a random point, at about the speech's own
+    level or up to 9 dB louder; s keeps its length."""
+    v = v * (np.sqrt(active_power(s) / active_power(v)) * db_to_gain(rng.uniform(-3, 9)))
+    at = int(rng.integers(0, max(1, len(s) - len(v) // 2)))
+    return np.concatenate([s[:at], v, s[at:]])[:len(s)].astype(np.float32)
 
 
 def laugh(rng, corpus, speaker):
@@ -467,10 +472,7 @@ def sequence_with_laugh(rng, corpus, length, speaker=None):
     """speech_sequence with one laugh at about the speech's level or louder,
     let into it at a random point."""
     s, speaker = speech_sequence(rng, corpus, length, speaker)
-    v = laugh(rng, corpus, speaker)
-    v *= np.sqrt(active_power(s) / active_power(v)) * db_to_gain(rng.uniform(-3, 9))
-    at = int(rng.integers(0, max(1, length - len(v) // 2)))
-    return np.concatenate([s[:at], v, s[at:]])[:length].astype(np.float32), speaker
+    return let_in(rng, s, laugh(rng, corpus, speaker)), speaker
 
 
 def varied_held_vowel_sequence(rng, corpus, length, low, high):
